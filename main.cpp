@@ -27,6 +27,7 @@ int main()
     using namespace rod;
 
     // The scheme is stable only while this factor stays at or below 1/2; here it is 0.016.
+    // Qualified: the C library's time() is visible here as well.
     const double mnoj = static_cast<double>(rod::time) * K / (C * L * L);
 
     for (int i = 1; i <= N - 2; i++) {
