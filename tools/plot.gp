@@ -42,7 +42,6 @@ plot for [i = 1:words(shown)] $report matrix \
      100 + 300 * x / (nodes + 1) with lines dashtype 2 linecolor "gray40" title "steady state"
 
 set title "Every time step at a glance"
-set xlabel "interior node"
 set ylabel "time step"
 set yrange [0.5:steps + 0.5]
 set ytics 10
