@@ -65,7 +65,8 @@ int main()
     // A report that could not be written in full (disk full, output closed) must not pass for one.
     std::cout.flush();
     if (!std::cout) {
-        std::cerr << "heat: the report could not be written to standard output" << std::endl;
+        // One write, so that no other writer on a shared standard error can split the line.
+        std::cerr << "heat: the report could not be written to standard output\n";
         return 1;
     }
     return 0;

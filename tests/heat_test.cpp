@@ -6,23 +6,27 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-enum class Output { Pipe, DevFull, Closed, ReaderGone };
+enum class Output { Pipe, DevFull, Closed, ReaderGone, SmallFileLimit };
 
 struct Invocation {
     std::vector<std::string> argv{HEAT_PATH};
     Output output = Output::Pipe;
-    bool ignoreSigpipe = false;
+    // Callers that ignore SIGPIPE and SIGXFSZ get a failed write back as an error instead.
+    bool ignoreWriteSignals = false;
 };
 
 struct Outcome {
@@ -37,6 +41,12 @@ struct Outcome {
 // is killed when it runs out, so the test fails instead of hanging.
 constexpr auto kDeadline = std::chrono::seconds(20);
 
+// With Output::SmallFileLimit the report goes to a file that may not grow past this many bytes,
+// a fraction of the report's size.
+constexpr rlim_t kFileLimit = 4096;
+
+constexpr const char *kDevFull = "/dev/full";
+
 void mustSucceed(bool ok, const char *what)
 {
     if (!ok) {
@@ -45,52 +55,131 @@ void mustSucceed(bool ok, const char *what)
     }
 }
 
+// Between fork and exec: says which call failed on the child's standard error and ends it with a
+// status the program never returns, so the test fails with the reason in front of it.
+void childMustSucceed(bool ok, const char *what)
+{
+    if (!ok) {
+        const char *reason = strerror(errno);
+        for (const char *part : {"test harness: ", what, ": ", reason, "\n"}) {
+            if (write(STDERR_FILENO, part, strlen(part)) < 0) {
+                break;
+            }
+        }
+        _exit(125);
+    }
+}
+
+// Plain pipe(2) with close-on-exec set by hand: the program keeps only what dup2 gives it.
+void makePipe(int fds[2])
+{
+    mustSucceed(pipe(fds) == 0, "pipe");
+    for (int i = 0; i < 2; i++) {
+        mustSucceed(fcntl(fds[i], F_SETFD, FD_CLOEXEC) == 0, "fcntl");
+    }
+}
+
+// A file of its own in the test's temporary folder, removed when it goes out of scope, so that
+// runs at the same time or by different users never share one.
+class TempFile {
+  public:
+    TempFile()
+    {
+        std::string name = testing::TempDir() + "heat_test_XXXXXX";
+        const int fd = mkstemp(name.data());
+        mustSucceed(fd >= 0, "mkstemp");
+        mustSucceed(close(fd) == 0, "close");
+        path_ = name;
+    }
+    ~TempFile()
+    {
+        unlink(path_.c_str());
+    }
+    TempFile(const TempFile &) = delete;
+    TempFile &operator=(const TempFile &) = delete;
+
+    const std::string &path() const
+    {
+        return path_;
+    }
+
+  private:
+    std::string path_;
+};
+
 // Starts the invocation with standard input an open pipe that never delivers data, collects both
-// output streams and waits for the end, or for the deadline.
+// output streams and waits for the end, or for the deadline. The program starts with no signal
+// blocked, whatever the test runner blocks.
 Outcome run(const Invocation &inv)
 {
-    int in[2], out[2] = {-1, -1}, err[2];
-    mustSucceed(pipe2(in, O_CLOEXEC) == 0, "pipe");
-    mustSucceed(pipe2(err, O_CLOEXEC) == 0, "pipe");
-    if (inv.output == Output::Pipe || inv.output == Output::ReaderGone) {
-        mustSucceed(pipe2(out, O_CLOEXEC) == 0, "pipe");
-    }
-    if (inv.output == Output::ReaderGone) {
-        close(out[0]);
+    int in[2], out[2] = {-1, -1}, err[2], file = -1;
+    std::optional<TempFile> limited;
+    makePipe(in);
+    makePipe(err);
+    switch (inv.output) {
+    case Output::Pipe:
+        makePipe(out);
+        break;
+    case Output::ReaderGone:
+        makePipe(out);
+        mustSucceed(close(out[0]) == 0, "close");
         out[0] = -1;
+        break;
+    case Output::DevFull:
+        file = open(kDevFull, O_WRONLY | O_CLOEXEC);
+        mustSucceed(file >= 0, kDevFull);
+        break;
+    case Output::SmallFileLimit:
+        limited.emplace();
+        file = open(limited->path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        mustSucceed(file >= 0, "open");
+        break;
+    case Output::Closed:
+        break;
     }
 
     const pid_t pid = fork();
     mustSucceed(pid >= 0, "fork");
     if (pid == 0) {
-        dup2(in[0], STDIN_FILENO);
-        dup2(err[1], STDERR_FILENO);
+        childMustSucceed(dup2(err[1], STDERR_FILENO) >= 0, "dup2");
+        childMustSucceed(dup2(in[0], STDIN_FILENO) >= 0, "dup2");
         switch (inv.output) {
         case Output::Pipe:
         case Output::ReaderGone:
-            dup2(out[1], STDOUT_FILENO);
+            childMustSucceed(dup2(out[1], STDOUT_FILENO) >= 0, "dup2");
             break;
         case Output::DevFull:
-            dup2(open("/dev/full", O_WRONLY | O_CLOEXEC), STDOUT_FILENO);
+            childMustSucceed(dup2(file, STDOUT_FILENO) >= 0, "dup2");
             break;
-        case Output::Closed:
-            close(STDOUT_FILENO);
+        case Output::SmallFileLimit: {
+            childMustSucceed(dup2(file, STDOUT_FILENO) >= 0, "dup2");
+            const rlimit limit{kFileLimit, kFileLimit};
+            childMustSucceed(setrlimit(RLIMIT_FSIZE, &limit) == 0, "setrlimit");
             break;
         }
-        signal(SIGPIPE, inv.ignoreSigpipe ? SIG_IGN : SIG_DFL);
+        case Output::Closed:
+            childMustSucceed(close(STDOUT_FILENO) == 0 || errno == EBADF, "close");
+            break;
+        }
+        sigset_t none;
+        childMustSucceed(sigemptyset(&none) == 0, "sigemptyset");
+        childMustSucceed(sigprocmask(SIG_SETMASK, &none, nullptr) == 0, "sigprocmask");
+        const auto action = inv.ignoreWriteSignals ? SIG_IGN : SIG_DFL;
+        childMustSucceed(signal(SIGPIPE, action) != SIG_ERR, "signal");
+        childMustSucceed(signal(SIGXFSZ, action) != SIG_ERR, "signal");
         std::vector<char *> argv;
         for (const auto &arg : inv.argv) {
             argv.push_back(const_cast<char *>(arg.c_str()));
         }
         argv.push_back(nullptr);
         execvp(argv[0], argv.data());
-        _exit(127);
+        childMustSucceed(false, argv[0]);
     }
 
-    close(in[0]);
-    close(err[1]);
-    if (out[1] >= 0) {
-        close(out[1]);
+    for (const int fd : {in[0], err[1], out[1], file}) {
+        if (fd >= 0) {
+            mustSucceed(close(fd) == 0, "close");
+        }
     }
 
     Outcome result;
@@ -104,7 +193,7 @@ Outcome run(const Invocation &inv)
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.timedOut = true;
-            kill(pid, SIGKILL);
+            mustSucceed(kill(pid, SIGKILL) == 0, "kill");
             break;
         }
         std::vector<pollfd> fds;
@@ -114,32 +203,45 @@ Outcome run(const Invocation &inv)
         const int ready = poll(fds.data(), fds.size(), static_cast<int>(left.count()));
         mustSucceed(ready >= 0 || errno == EINTR, "poll");
         for (std::size_t i = fds.size(); i-- > 0;) {
-            if (fds[i].revents == 0) {
+            if (ready <= 0 || fds[i].revents == 0) {
                 continue;
             }
             char buffer[4096];
             const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            mustSucceed(n >= 0 || errno == EINTR, "read");
             if (n > 0) {
                 streams[i].second->append(buffer, static_cast<std::size_t>(n));
-            } else {
-                close(fds[i].fd);
+            } else if (n == 0) {
+                mustSucceed(close(fds[i].fd) == 0, "close");
                 streams.erase(streams.begin() + static_cast<std::ptrdiff_t>(i));
             }
         }
     }
     for (const auto &stream : streams) {
-        close(stream.first);
+        mustSucceed(close(stream.first) == 0, "close");
     }
 
     int status = 0;
-    mustSucceed(waitpid(pid, &status, 0) == pid, "waitpid");
-    close(in[1]);
+    pid_t waited;
+    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    mustSucceed(waited == pid, "waitpid");
+    mustSucceed(close(in[1]) == 0, "close");
     if (WIFEXITED(status)) {
         result.exitStatus = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
         result.signal = WTERMSIG(status);
     }
     return result;
+}
+
+// Why a case cannot run on this system, if it cannot.
+std::optional<std::string> unavailable(Output output)
+{
+    if (output == Output::DevFull && access(kDevFull, W_OK) != 0) {
+        return std::string(kDevFull) + " is not available here: " + strerror(errno);
+    }
+    return std::nullopt;
 }
 
 std::string readFile(const std::string &path)
@@ -177,6 +279,8 @@ void expectCleanReport(const Outcome &result)
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, reference());
 }
+
+const std::string kWriteError = "heat: the report could not be written to standard output\n";
 
 TEST(Report, IsNinetyLinesOfEighteenValuesEachFollowedByOneSpace)
 {
@@ -260,39 +364,86 @@ struct WriteFailure {
     Output output;
 };
 
+template <class Case> std::string caseName(const testing::TestParamInfo<Case> &info)
+{
+    return info.param.name;
+}
+
 class UnwritableReport : public testing::TestWithParam<WriteFailure> {};
 
 TEST_P(UnwritableReport, FailsWithOneLineOnStandardError)
 {
+    if (const auto why = unavailable(GetParam().output)) {
+        GTEST_SKIP() << *why;
+    }
     Invocation inv;
     inv.output = GetParam().output;
-    // A reader that is gone ends the program through SIGPIPE, unless its caller ignores that
-    // signal: then the write fails like any other.
-    inv.ignoreSigpipe = true;
+    inv.ignoreWriteSignals = true;
     const Outcome result = run(inv);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "heat: the report could not be written to standard output\n");
+    EXPECT_EQ(result.err, kWriteError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Output, UnwritableReport,
                          testing::Values(WriteFailure{"DevFull", Output::DevFull},
                                          WriteFailure{"Closed", Output::Closed},
-                                         WriteFailure{"ReaderGone", Output::ReaderGone}),
-                         [](const testing::TestParamInfo<WriteFailure> &info) {
-                             return info.param.name;
-                         });
+                                         WriteFailure{"ReaderGone", Output::ReaderGone},
+                                         WriteFailure{"SmallFileLimit", Output::SmallFileLimit}),
+                         caseName<WriteFailure>);
 
-TEST(Output, ReaderThatLeavesEndsTheProgramThroughSigpipe)
+// Blocks the write signals in the test process while it lives, as some test runners do.
+class BlockedWriteSignals {
+  public:
+    BlockedWriteSignals()
+    {
+        sigset_t signals;
+        mustSucceed(sigemptyset(&signals) == 0 && sigaddset(&signals, SIGPIPE) == 0 &&
+                        sigaddset(&signals, SIGXFSZ) == 0,
+                    "sigset");
+        mustSucceed(sigprocmask(SIG_BLOCK, &signals, &saved_) == 0, "sigprocmask");
+    }
+    ~BlockedWriteSignals()
+    {
+        sigprocmask(SIG_SETMASK, &saved_, nullptr);
+    }
+    BlockedWriteSignals(const BlockedWriteSignals &) = delete;
+    BlockedWriteSignals &operator=(const BlockedWriteSignals &) = delete;
+
+  private:
+    sigset_t saved_;
+};
+
+struct WriteSignal {
+    std::string name;
+    Output output;
+    int signal;
+};
+
+class SignalledReport : public testing::TestWithParam<WriteSignal> {};
+
+// Like any Unix tool, the program leaves these signals to their default action; even a runner
+// that starts the tests with them blocked must not change what the program gets.
+TEST_P(SignalledReport, EndsTheProgramThroughTheSignal)
 {
+    const BlockedWriteSignals blocked;
     Invocation inv;
-    inv.output = Output::ReaderGone;
+    inv.output = GetParam().output;
     const Outcome result = run(inv);
     EXPECT_FALSE(result.timedOut);
-    EXPECT_EQ(result.signal, SIGPIPE);
+    EXPECT_EQ(result.exitStatus, -1);
+    EXPECT_EQ(result.signal, GetParam().signal)
+        << strsignal(GetParam().signal) << " expected, got "
+        << (result.signal == 0 ? "no signal" : strsignal(result.signal));
     EXPECT_EQ(result.err, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Output, SignalledReport,
+                         testing::Values(WriteSignal{"ReaderGone", Output::ReaderGone, SIGPIPE},
+                                         WriteSignal{"SmallFileLimit", Output::SmallFileLimit,
+                                                     SIGXFSZ}),
+                         caseName<WriteSignal>);
 
 bool onPath(const std::string &tool)
 {
@@ -306,30 +457,78 @@ bool onPath(const std::string &tool)
     return false;
 }
 
-// Each line reaches standard output the moment it is complete, in one write of its own.
-TEST(Output, IsOneWritePerReportLine)
+// Why the write calls cannot be traced here, if they cannot: no strace, ptrace not permitted (a
+// container without it), or the tests are being traced already.
+std::optional<std::string> untraceable()
 {
     if (!onPath("strace")) {
-        GTEST_SKIP() << "strace is not installed";
+        return "strace is not installed";
     }
-    const std::string log = testing::TempDir() + "heat_writes.log";
-    Invocation inv;
-    inv.argv = {"strace", "-qq", "-s", "1000", "-e", "trace=write", "-o", log, HEAT_PATH};
-    expectCleanReport(run(inv));
+    Invocation probe;
+    probe.argv = {"strace", "-qq", "-o", "/dev/null", "true"};
+    const Outcome result = run(probe);
+    if (result.exitStatus != 0) {
+        return "strace cannot trace here: " + result.err.substr(0, result.err.find('\n'));
+    }
+    return std::nullopt;
+}
 
-    std::size_t writes = 0, bytes = 0;
-    for (const auto &call : lines(readFile(log))) {
-        if (call.rfind("write(1, ", 0) != 0) {
-            continue;
+struct Traced {
+    Outcome outcome;
+    std::vector<std::string> writes; // each write(2) to the file descriptor, as strace shows it
+};
+
+Traced traceWrites(Invocation inv, int fd)
+{
+    const TempFile log;
+    inv.argv.insert(inv.argv.begin(),
+                    {"strace", "-qq", "-s", "1000", "-e", "trace=write", "-o", log.path()});
+    Traced traced{run(inv), {}};
+    const std::string prefix = "write(" + std::to_string(fd) + ", ";
+    for (const auto &call : lines(readFile(log.path()))) {
+        if (call.rfind(prefix, 0) == 0) {
+            traced.writes.push_back(call);
         }
-        writes++;
+    }
+    return traced;
+}
+
+// Each line reaches standard output the moment it is complete, in one write of its own.
+TEST(Traced, OneWritePerReportLine)
+{
+    if (const auto why = untraceable()) {
+        GTEST_SKIP() << *why;
+    }
+    const Traced traced = traceWrites({}, STDOUT_FILENO);
+    expectCleanReport(traced.outcome);
+
+    std::size_t bytes = 0;
+    for (const auto &call : traced.writes) {
         const auto result = call.rfind("= ");
         ASSERT_NE(result, std::string::npos) << call;
         bytes += std::stoul(call.substr(result + 2));
         EXPECT_NE(call.find("\\n\", "), std::string::npos) << "not a whole line: " << call;
     }
-    EXPECT_EQ(writes, 90u);
+    EXPECT_EQ(traced.writes.size(), 90u);
     EXPECT_EQ(bytes, reference().size());
+}
+
+// The error line goes out in one write, so another writer on a shared standard error cannot split
+// it.
+TEST(Traced, OneWriteForTheErrorLine)
+{
+    for (const auto &why : {unavailable(Output::DevFull), untraceable()}) {
+        if (why) {
+            GTEST_SKIP() << *why;
+        }
+    }
+    Invocation inv;
+    inv.output = Output::DevFull;
+    const Traced traced = traceWrites(inv, STDERR_FILENO);
+    EXPECT_EQ(traced.outcome.exitStatus, 1);
+    EXPECT_EQ(traced.outcome.err, kWriteError);
+    ASSERT_EQ(traced.writes.size(), 1u);
+    EXPECT_NE(traced.writes[0].find("output\\n\", "), std::string::npos) << traced.writes[0];
 }
 
 } // namespace
