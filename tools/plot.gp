@@ -1,47 +1,77 @@
-# Draws the heat program's report as a PNG:
-#     ./build/heat | gnuplot tools/plot.gp > temperature.png
-# The report, read from standard input, has one line per time step and one column per interior
-# node. Top: the temperature along the rod after a few steps. Bottom: the whole history.
+# Draws the heat program's report beside the exact solution of the heat equation, as a PNG:
+#     ./build/heat | gnuplot tools/plot.gp > build/temperature.png
+# Top: the temperature along the rod after a few steps, report and exact solution. Middle: the
+# report minus the exact solution at those steps. Bottom: the whole history as a colour map.
+# Needs gnuplot's pngcairo terminal.
 
-# Standard input can be read only once, so keep the report in a datablock, one line per step.
-set datafile separator "\n"
-set table $report
-plot '< cat' using (strcol(1)) with table
-unset table
-set datafile separator whitespace
+# The scripts beside this one, wherever it is run from.
+here = ""
+do for [i = 1:strlen(ARG0)] {
+    if (ARG0[i:i] eq "/") {
+        here = ARG0[1:i]
+    }
+}
+script = ARG0[strlen(here) + 1:*]
+load here . "exact.gp"
+load here . "report.gp"
 
-nodes = 18
-steps = |$report|
-if (steps == 0) { print "plot.gp: no report on standard input"; exit status 1 }
-
-set terminal pngcairo size 1000,1000 enhanced font "DejaVu Sans,13" linewidth 2
+if (strstrt(GPVAL_TERMINALS . " ", " pngcairo ") == 0) {
+    print script . ": this gnuplot has no pngcairo terminal to draw the PNG with"
+    exit status 1
+}
+set terminal pngcairo size 1000,1400 enhanced font "DejaVu Sans,13" linewidth 2
 set output
 
-set multiplot layout 2,1 title "Heat conduction along a rod of 20 nodes, ends held at 100 and 400" font ",16"
-# The same margins in both panels keep each node in one column of the picture.
-set lmargin at screen 0.09
-set rmargin at screen 0.86
-
-set title "Temperature along the rod after selected time steps"
-set xlabel "interior node"
-set ylabel "temperature"
-set xrange [0.5:nodes + 0.5]
-set yrange [100:400]
-set xtics 1, 1, nodes
-set ytics 100, 50, 400
-set grid
-set key inside left top title "after step" box opaque
 shown = "1 10 30 60 90"
 colours = "#fdae61 #d7191c #762a83 #2166ac #1b7837"
-# In matrix form column $1 is the node (from 0), row $2 the step (from 0), $3 the temperature.
-# The dashed line is where the rod settles: straight from 100 at node 0 to 400 at node 19.
-plot for [i = 1:words(shown)] $report matrix \
-         every :::(word(shown, i) - 1)::(word(shown, i) - 1) using ($1 + 1):3 \
-         with linespoints pointtype 7 pointsize 0.8 linecolor rgb word(colours, i) \
-         title word(shown, i), \
-     100 + 300 * x / (nodes + 1) with lines dashtype 2 linecolor "gray40" title "steady state"
+step(i) = int(word(shown, i))
+colour(i) = word(colours, i)
+# In matrix form column $1 is the node, row $2 the step counted from 0, $3 the temperature.
+row(i) = step(i) - 1
+# The series holds on the rod only; off it the curves are left out.
+on_rod(u, node) = node >= 0 && node <= nodes - 1 ? u : NaN
 
-set title "Every time step at a glance"
+set multiplot title "Heat conduction along a rod of 20 nodes, ends held at 100 and 400" \
+    font ",16"
+# The same margins in every panel keep each node in one column of the picture.
+set lmargin at screen 0.09
+set rmargin at screen 0.86
+set xrange [-0.5:nodes - 0.5]
+set xtics 0, 1, nodes - 1
+set xlabel "node"
+set samples 1000
+
+set tmargin at screen 0.935
+set bmargin at screen 0.655
+set title "Temperature along the rod: the report (points) and the exact solution (lines)"
+set ylabel "temperature"
+set yrange [100:400]
+set ytics 100, 50, 400
+set grid
+set key inside left top box opaque
+plot for [i = 1:words(shown)] $history matrix every :::row(i)::row(i) using 1:3 \
+         with points pointtype 7 pointsize 1 linecolor rgb colour(i) \
+         title sprintf("after step %d (t = %g)", step(i), step(i) * time_step), \
+     for [i = 1:words(shown)] on_rod(exact(x * L, step(i) * time_step), x) \
+         with lines linewidth 0.75 linecolor rgb colour(i) notitle, \
+     on_rod(steady(x * L), x) with lines dashtype 2 linecolor "gray40" title "steady state"
+
+set tmargin at screen 0.57
+set bmargin at screen 0.375
+set title "Report minus exact solution at the same steps"
+set ylabel "difference"
+set autoscale y
+set ytics autofreq
+set key inside left top box opaque
+plot for [i = 1:words(shown)] $history matrix every :::row(i)::row(i) \
+         using 1:($3 - exact($1 * L, step(i) * time_step)) \
+         with linespoints pointtype 7 pointsize 0.8 linecolor rgb colour(i) \
+         title sprintf("after step %d", step(i)), \
+     0 with lines linecolor "gray40" notitle
+
+set tmargin at screen 0.29
+set bmargin at screen 0.05
+set title "Every time step at a glance: cooler than the starting 200 in blue, warmer in red"
 set ylabel "time step"
 set yrange [0.5:steps + 0.5]
 set ytics 10
@@ -49,9 +79,11 @@ set mytics 2
 unset grid
 unset key
 set cblabel "temperature"
-set cbrange [100:400]
-set cbtics 100, 50, 400
-set palette defined (0 "#2c7bb6", 0.33 "#abd9e9", 0.5 "#ffffbf", 0.67 "#fdae61", 1 "#d7191c")
-plot $report matrix using ($1 + 1):($2 + 1):3 with image
+set cbrange [Tmin:Tmax]
+set cbtics Tmin, 50, Tmax
+# Neutral at the starting temperature, one hue for each way away from it.
+set palette defined (Tmin "#2166ac", 150 "#92c5de", Tstart "#f7f7f7", 300 "#f4a582", \
+    Tmax "#b2182b")
+plot $history matrix using 1:($2 + 1):3 with image
 
 unset multiplot

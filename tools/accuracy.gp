@@ -1,0 +1,43 @@
+# Prints how far the heat program's report is from the exact solution of the heat equation:
+#     ./build/heat | gnuplot tools/accuracy.gp
+# For a few steps, and for the step where it is largest, the largest difference over the interior
+# nodes and the node where it occurs, as the rows of a Markdown table.
+
+# The scripts beside this one, wherever it is run from.
+here = ""
+do for [i = 1:strlen(ARG0)] {
+    if (ARG0[i:i] eq "/") {
+        here = ARG0[1:i]
+    }
+}
+script = ARG0[strlen(here) + 1:*]
+load here . "exact.gp"
+load here . "report.gp"
+
+shown = "1 10 30 60 90"
+
+# The largest difference after step s, and its node, from the report as printed. The fixed end
+# nodes agree with the series exactly, so the largest is always at an interior node.
+array largest[steps]
+array where[steps]
+do for [s = 1:steps] {
+    stats $history matrix every :::(s - 1)::(s - 1) \
+        using (abs($3 - exact($1 * L, s * time_step))) nooutput
+    largest[s] = STATS_max
+    where[s] = STATS_index_max_x
+}
+worst = 1
+do for [s = 2:steps] {
+    if (largest[s] > largest[worst]) {
+        worst = s
+    }
+}
+
+row(label, s) = sprintf("| %s | %g | %.1f | %d |", label, s * time_step, largest[s], where[s])
+set print "-"
+print "| after step | time | largest difference from the exact solution | at node |"
+print "|---:|---:|---:|---:|"
+do for [i = 1:words(shown)] {
+    print row(word(shown, i), int(word(shown, i)))
+}
+print row(sprintf("%d, the largest of all %d", worst, steps), worst)
