@@ -445,30 +445,15 @@ INSTANTIATE_TEST_SUITE_P(Output, SignalledReport,
                                                      SIGXFSZ}),
                          caseName<WriteSignal>);
 
-bool onPath(const std::string &tool)
-{
-    const char *path = std::getenv("PATH");
-    std::istringstream dirs(path == nullptr ? "" : path);
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        if (access((dir + "/" + tool).c_str(), X_OK) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Why the write calls cannot be traced here, if they cannot: no strace, ptrace not permitted (a
 // container without it), or the tests are being traced already.
 std::optional<std::string> untraceable()
 {
-    if (!onPath("strace")) {
-        return "strace is not installed";
-    }
     Invocation probe;
     probe.argv = {"strace", "-qq", "-o", "/dev/null", "true"};
     const Outcome result = run(probe);
     if (result.exitStatus != 0) {
-        return "strace cannot trace here: " + result.err.substr(0, result.err.find('\n'));
+        return "strace cannot run or trace here: " + result.err.substr(0, result.err.find('\n'));
     }
     return std::nullopt;
 }

@@ -20,14 +20,12 @@ shown = "1 10 30 60 90"
 # nodes agree with the series exactly, so the largest is always at an interior node.
 array largest[steps]
 array where[steps]
+worst = 1
 do for [s = 1:steps] {
     stats $history matrix every :::(s - 1)::(s - 1) \
         using (abs($3 - exact($1 * L, s * time_step))) nooutput
     largest[s] = STATS_max
     where[s] = STATS_index_max_x
-}
-worst = 1
-do for [s = 2:steps] {
     if (largest[s] > largest[worst]) {
         worst = s
     }

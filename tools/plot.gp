@@ -45,8 +45,8 @@ set tmargin at screen 0.935
 set bmargin at screen 0.655
 set title "Temperature along the rod: the report (points) and the exact solution (lines)"
 set ylabel "temperature"
-set yrange [100:400]
-set ytics 100, 50, 400
+set yrange [Tmin:Tmax]
+set ytics Tmin, 50, Tmax
 set grid
 set key inside left top box opaque
 plot for [i = 1:words(shown)] $history matrix every :::row(i)::row(i) using 1:3 \
@@ -62,7 +62,6 @@ set title "Report minus exact solution at the same steps"
 set ylabel "difference"
 set autoscale y
 set ytics autofreq
-set key inside left top box opaque
 plot for [i = 1:words(shown)] $history matrix every :::row(i)::row(i) \
          using 1:($3 - exact($1 * L, step(i) * time_step)) \
          with linespoints pointtype 7 pointsize 0.8 linecolor rgb colour(i) \
