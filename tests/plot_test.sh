@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Checks the gnuplot scripts in tools/ the way the README uses them, from the program's real
 # report. One case a run:
-#     plot_test.sh CASE HEAT TOOLS WORK README
-# Exits 77 (skipped) when gnuplot is not installed.
+#     plot_test.sh CASE HEAT TOOLS BASE README
+# Each run works in a new folder under BASE, removed at its end, so that runs at the same time
+# never share one. Exits 77 (skipped) when gnuplot is not installed.
 set -euo pipefail
-case=$1 heat=$2 tools=$3 work=$4 readme=$5
+case=$1 heat=$2 tools=$3 base=$4 readme=$5
 
 if ! command -v gnuplot >/dev/null; then
     echo "gnuplot is not installed"
@@ -16,15 +17,29 @@ fail() {
     exit 1
 }
 
-mkdir -p "$work"
+mkdir -p "$base" || fail "cannot create $base"
+work=$(mktemp -d "$base/$case.XXXXXX") || fail "cannot create a folder in $base"
+trap 'rm -rf "$work"' EXIT
+report=$work/report.txt
+"$heat" >"$report" || fail "$heat exited with status $?"
 
 # The series the scripts draw against agrees with two facts that do not depend on it: near an end,
 # early on, the rod behaves like a half-infinite one, whose solution is an error function; late,
-# it has settled on the straight line between its ends.
+# it has settled on the straight line between its ends. The rows at t = 20, the first report line,
+# are where the series converges most slowly: cut well short, it misses them by far more than the
+# tolerance.
 exact_solution() {
     cat >"$work/exact_test.gp" <<'EOF'
+script = "exact_test.gp"
+load ARG1 . "rod.gp"
+load here . "exact.gp"
 set print "-"
 $cases << EOD
+cold 5 20
+cold 2.5 20
+hot 90 20
+hot 94 20
+hot 94.5 20
 cold 5 200
 cold 10 600
 hot 90 200
@@ -54,65 +69,165 @@ if (failures > 0) {
 }
 print sprintf("%d values agree", |$cases|)
 EOF
-    gnuplot -e "load '$tools/exact.gp'" "$work/exact_test.gp"
+    gnuplot -c "$work/exact_test.gp" "$tools/"
+}
+
+# png_size FILE: the width and height a PNG's header gives, as WIDTHxHEIGHT.
+png_size() {
+    local signature bytes
+    read -r -a signature <<<"$(od -An -tx1 -N8 "$1")"
+    [ "${signature[*]:-}" = "89 50 4e 47 0d 0a 1a 0a" ] || fail "$1 is not a PNG: ${signature[*]:-empty}"
+    # The IHDR chunk follows the signature: width and height as big-endian 32-bit numbers.
+    read -r -a bytes <<<"$(od -An -tu1 -j16 -N8 "$1")"
+    echo "$(((bytes[0] << 24) + (bytes[1] << 16) + (bytes[2] << 8) + bytes[3]))x$(((bytes[4] << 24) + (bytes[5] << 16) + (bytes[6] << 8) + bytes[7]))"
+}
+
+# draw SCRIPT INPUT PICTURE: the drawing script run on the file INPUT as the README runs it;
+# it must succeed silently.
+draw() {
+    gnuplot -c "$tools/$1" "$3" <"$2" >"$work/out" 2>"$work/err" ||
+        fail "$1 failed on $2: $(cat "$work/err")"
+    [ ! -s "$work/err" ] || fail "$1 complained: $(cat "$work/err")"
+    [ ! -s "$work/out" ] || fail "$1 wrote to standard output"
 }
 
 # The real report gives a PNG of the size the script asks for, and gnuplot says nothing.
 picture() {
-    local png=$work/temperature.png size
-    "$heat" | gnuplot "$tools/plot.gp" >"$png" 2>"$work/plot.err" ||
-        fail "the pipeline failed: $(cat "$work/plot.err")"
-    [ ! -s "$work/plot.err" ] || fail "gnuplot complained: $(cat "$work/plot.err")"
-
-    read -r -a signature <<<"$(od -An -tx1 -N8 "$png")"
-    [ "${signature[*]:-}" = "89 50 4e 47 0d 0a 1a 0a" ] || fail "not a PNG: ${signature[*]:-empty}"
-    # The IHDR chunk follows the signature: width and height as big-endian 32-bit numbers.
-    read -r -a bytes <<<"$(od -An -tu1 -j16 -N8 "$png")"
-    width=$(((bytes[0] << 24) + (bytes[1] << 16) + (bytes[2] << 8) + bytes[3]))
-    height=$(((bytes[4] << 24) + (bytes[5] << 16) + (bytes[6] << 8) + bytes[7]))
+    local size
+    draw plot.gp "$report" "$work/temperature.png"
     size=$(sed -n 's/^set terminal pngcairo size \([0-9]*\),\([0-9]*\) .*/\1x\2/p' "$tools/plot.gp")
     [ -n "$size" ] || fail "no pngcairo size in plot.gp"
-    [ "${width}x$height" = "$size" ] || fail "the picture is ${width}x$height, not $size"
-    echo "a ${width}x$height PNG"
+    [ "$(png_size "$work/temperature.png")" = "$size" ] ||
+        fail "the picture is $(png_size "$work/temperature.png"), not $size"
+    echo "a $size PNG"
 }
 
-# Anything but a whole report is refused with one line on standard error and nothing drawn.
+# Anything but a whole report is refused with one line on standard error naming the fault, and
+# nothing is written: an earlier picture stays as it was, and none is made where there was none.
+# Each row: a name, a shell command that writes the input (with $report the real report), and
+# the line on standard error after "plot.gp: ".
 refused() {
-    { "$heat" || true; } | head -30 >"$work/short.txt"
     local cases=(
-        "garbage|garbage|line 1 holds 1 value, not 18"
-        "a line of 3 numbers|1 2 3|line 1 holds 3 values, not 18"
-        "empty input||no report on standard input"
+        "garbage|echo garbage|line 1 holds garbage, not a number"
+        "three numbers|echo 1 2 3|line 1 holds 3 values, not 18"
+        "empty input|true|no report on standard input"
+        "blank lines only|printf '\n\n'|line 1 is empty"
+        "cut short|head -30 \"\$report\"|it ends after 30 lines, not 90"
+        "a line too many|cat \"\$report\"; head -1 \"\$report\"|more than 90 lines"
+        "a blank line inside|sed '5s/.*//' \"\$report\"|line 5 is empty"
+        "a blank line at the end of a short report|head -89 \"\$report\"; echo|line 90 is empty"
+        "infinite value|sed '3s/^[^ ]*/1e999/' \"\$report\"|line 3 holds 1e999, outside the range 100 to 400 of every report"
+        "huge value|sed '4s/^[^ ]*/1e300/' \"\$report\"|line 4 holds 1e300, outside the range 100 to 400 of every report"
+        "negative value|sed '7s/^[^ ]*/-1e6/' \"\$report\"|line 7 holds -1e6, outside the range 100 to 400 of every report"
+        "value above the hot end|sed '9s/ [^ ]* \$/ 500 /' \"\$report\"|line 9 holds 500, outside the range 100 to 400 of every report"
+        "value below the cold end|sed '90s/^[^ ]*/99.99/' \"\$report\"|line 90 holds 99.99, outside the range 100 to 400 of every report"
+        "not a number|sed '2s/^[^ ]*/nan/' \"\$report\"|line 2 holds nan, not a number"
+        "double quotes|sed '6s/^[^ ]*/\"ab\"/' \"\$report\"|line 6 holds \"ab\", not a number"
+        "NUL and control bytes|sed '2s/^[^ ]*/1\\x00\\x01\\x1b[31m/' \"\$report\"|line 2 holds 1\\x00\\x01\\x1b[31m, not a number"
+        "a carriage return inside a line|sed '2s/ / \\r/' \"\$report\"|line 2 holds \\x0d199.974, not a number"
+        "a long word|sed '1s/^[^ ]*/xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx/' \"\$report\"|line 1 holds xxxxxxxxxxxxxxxxxxxx..., not a number"
+        "endless zero bytes|cat /dev/zero|65536 bytes or more, longer than any report"
+        "endless lines of values|yes \"\$(head -1 \"\$report\")\"|more than 90 lines"
     )
-    local entry name input why status
+    local entry name input why status before
+    printf 'an earlier picture\n' >"$work/earlier.png"
+    before=$(cksum <"$work/earlier.png")
     for entry in "${cases[@]}"; do
         IFS='|' read -r name input why <<<"$entry"
         status=0
-        if [ -n "$input" ]; then
-            printf '%s\n' "$input" | gnuplot "$tools/plot.gp" >"$work/out" 2>"$work/err" || status=$?
-        else
-            gnuplot "$tools/plot.gp" </dev/null >"$work/out" 2>"$work/err" || status=$?
-        fi
-        expect_refusal "$name" "$status" "$why"
+        gnuplot -c "$tools/plot.gp" "$work/earlier.png" < <(eval "$input" 2>/dev/null) \
+            >"$work/out" 2>"$work/err" || status=$?
+        expect_refusal "$name" "$status" "plot.gp: $why"
+        [ "$(cksum <"$work/earlier.png")" = "$before" ] || fail "$name: the earlier picture changed"
+        status=0
+        gnuplot -c "$tools/plot.gp" "$work/none.png" < <(eval "$input" 2>/dev/null) \
+            >"$work/out" 2>"$work/err" || status=$?
+        expect_refusal "$name" "$status" "plot.gp: $why"
+        [ ! -e "$work/none.png" ] || fail "$name: a picture was made"
+        status=0
+        gnuplot "$tools/accuracy.gp" < <(eval "$input" 2>/dev/null) >"$work/out" 2>"$work/err" ||
+            status=$?
+        expect_refusal "$name" "$status" "accuracy.gp: $why"
     done
-    status=0
-    gnuplot "$tools/plot.gp" <"$work/short.txt" >"$work/out" 2>"$work/err" || status=$?
-    expect_refusal "a report cut short" "$status" "it ends after 30 lines, not 90"
-    echo "every input refused"
+    echo "${#cases[@]} inputs refused"
 }
 
-# expect_refusal NAME STATUS WHY: the run just made exited 1 with one line naming WHY.
+# expect_refusal NAME STATUS LINE: the run just made exited 1, wrote nothing on standard output
+# and exactly LINE on standard error.
 expect_refusal() {
-    [ "$2" -eq 1 ] || fail "$1: exit status $2, not 1"
+    [ "$2" -eq 1 ] || fail "$1: exit status $2, not 1: $(cat "$work/err")"
     [ ! -s "$work/out" ] || fail "$1: something on standard output"
-    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$1: not one line on standard error: $(cat "$work/err")"
-    grep -q "^plot.gp: .*$3\$" "$work/err" || fail "$1: the line does not say \"$3\": $(cat "$work/err")"
+    [ "$(cat "$work/err")" = "$3" ] || fail "$1: standard error holds \"$(cat "$work/err")\", not \"$3\""
+    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$1: not one line on standard error"
+}
+
+# The ways a report may reach the scripts changed without changing a value are drawn and
+# tabulated exactly as the report itself is.
+accepted() {
+    local cases=(
+        "lines without their trailing space|sed 's/ \$//'"
+        "CRLF line endings|sed 's/\$/\\r/'"
+        "blank lines after the report|cat; printf '\n \n\n'"
+        "no line break after the last line|head -c -1"
+        "tabs and runs of spaces between values|sed 's/ /\\t/; s/ /   /g'"
+    )
+    local entry name input
+    draw plot.gp "$report" "$work/report.png"
+    gnuplot "$tools/accuracy.gp" <"$report" >"$work/report.md"
+    for entry in "${cases[@]}"; do
+        IFS='|' read -r name input <<<"$entry"
+        eval "$input" <"$report" >"$work/variant.txt"
+        ! cmp -s "$work/variant.txt" "$report" || fail "$name: the input is the report itself"
+        draw plot.gp "$work/variant.txt" "$work/variant.png"
+        cmp "$work/variant.png" "$work/report.png" >&2 || fail "$name: drawn differently"
+        gnuplot "$tools/accuracy.gp" <"$work/variant.txt" >"$work/variant.md" 2>"$work/err" ||
+            fail "$name: accuracy.gp failed: $(cat "$work/err")"
+        cmp "$work/variant.md" "$work/report.md" >&2 || fail "$name: tabulated differently"
+    done
+    echo "${#cases[@]} variants drawn as the report"
+}
+
+# Without awk or head the report cannot be checked, and the scripts say so in one line; so they do
+# when the picture's path is missing.
+missing() {
+    local gnuplot status
+    gnuplot=$(command -v gnuplot)
+    mkdir "$work/bin"
+    ln -s "$(command -v head)" "$work/bin/head"
+    status=0
+    PATH=$work/bin "$gnuplot" -c "$tools/plot.gp" "$work/none.png" <"$report" \
+        >"$work/out" 2>"$work/err" || status=$?
+    expect_refusal "no awk" "$status" \
+        "plot.gp: awk and head are needed to check the report, and one of them is missing"
+    [ ! -e "$work/none.png" ] || fail "no awk: a picture was made"
+    status=0
+    gnuplot "$tools/plot.gp" <"$report" >"$work/out" 2>"$work/err" || status=$?
+    expect_refusal "no picture path" "$status" \
+        "usage: ./build/heat | gnuplot -c $tools/plot.gp PICTURE.png"
+    echo "both refused"
+}
+
+# Copied to a folder whose path holds a quote, double quotes, spaces and a backslash, and run
+# from another folder, the scripts give what they give in place.
+any_path() {
+    local odd="$work/it's a \"tool\" \\ folder/tools"
+    mkdir -p "$odd" "$work/elsewhere"
+    cp "$tools"/*.gp "$tools"/*.awk "$odd/"
+    draw plot.gp "$report" "$work/report.png"
+    gnuplot "$tools/accuracy.gp" <"$report" >"$work/report.md"
+    (cd "$work/elsewhere" && gnuplot -c "$odd/plot.gp" ../odd.png <"$report") ||
+        fail "plot.gp failed from $odd"
+    cmp "$work/odd.png" "$work/report.png" >&2 || fail "drawn differently from $odd"
+    (cd "$work/elsewhere" && gnuplot "$odd/accuracy.gp" <"$report") >"$work/odd.md" ||
+        fail "accuracy.gp failed from $odd"
+    cmp "$work/odd.md" "$work/report.md" >&2 || fail "tabulated differently from $odd"
+    tools=$odd exact_solution
 }
 
 # The README's accuracy table is the one the accuracy script prints from the real report.
 accuracy_table() {
-    "$heat" | gnuplot "$tools/accuracy.gp" >"$work/accuracy.md" 2>"$work/accuracy.err" ||
-        fail "the pipeline failed: $(cat "$work/accuracy.err")"
+    gnuplot "$tools/accuracy.gp" <"$report" >"$work/accuracy.md" 2>"$work/accuracy.err" ||
+        fail "the script failed: $(cat "$work/accuracy.err")"
     [ ! -s "$work/accuracy.err" ] || fail "gnuplot complained: $(cat "$work/accuracy.err")"
     local rows
     rows=$(wc -l <"$work/accuracy.md")
@@ -124,6 +239,6 @@ accuracy_table() {
 }
 
 case $case in
-exact_solution | picture | refused | accuracy_table) "$case" ;;
+exact_solution | picture | refused | accepted | missing | any_path | accuracy_table) "$case" ;;
 *) fail "no case $case" ;;
 esac

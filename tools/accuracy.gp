@@ -3,14 +3,8 @@
 # For a few steps, and for the step where it is largest, the largest difference over the interior
 # nodes and the node where it occurs, as the rows of a Markdown table.
 
-# The scripts beside this one, wherever it is run from.
-here = ""
-do for [i = 1:strlen(ARG0)] {
-    if (ARG0[i:i] eq "/") {
-        here = ARG0[1:i]
-    }
-}
-script = ARG0[strlen(here) + 1:*]
+script = "accuracy.gp"
+load ARG0[:strlen(ARG0) - strlen(script)] . "rod.gp"
 load here . "exact.gp"
 load here . "report.gp"
 

@@ -1,5 +1,5 @@
 # The exact solution of the heat equation that the heat program's report approximates, for the
-# drawing and accuracy scripts beside this one to load.
+# scripts beside this one to load after rod.gp.
 #
 # The rod runs from x = 0 (node 0) to x = len (node 19), node i at x = i * L, and obeys
 #     u_t = a * u_xx,    a = K / C,
@@ -12,20 +12,10 @@
 # where b(n) are the sine coefficients of the starting difference from that line,
 # Tstart - Tmin - (Tmax - Tmin) * x / len.
 
-Tmin = 100.0
-Tmax = 400.0
-Tstart = 200.0
-L = 5.0
-C = 0.46
-K = 0.0092
-time_step = 20.0
-len = 19 * L
-a = K / C
-
 # |b(n)| <= 600 / (n pi), and already at the first report line (t = 20) the factor
 # exp(-a (n pi / len)^2 t) is exp(-4.374e-4 n^2): the terms past 300 add up to less than 2e-17,
-# far below a double's resolution at these temperatures, and 1000 terms give the same doubles.
-# Later lines converge faster still. Before the first line (t near 0) the sum needs more terms.
+# far below what the sum's own rounding leaves, and 1000 terms give the same doubles. Later lines
+# converge faster still. Before the first line (t near 0) the sum needs more terms.
 terms = 300
 
 b(n) = 2.0 / (n * pi) * ((Tstart - Tmin) - (Tstart - Tmax) * (-1)**n)

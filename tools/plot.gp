@@ -1,26 +1,26 @@
 # Draws the heat program's report beside the exact solution of the heat equation, as a PNG:
-#     ./build/heat | gnuplot tools/plot.gp > build/temperature.png
+#     ./build/heat | gnuplot -c tools/plot.gp build/temperature.png
 # Top: the temperature along the rod after a few steps, report and exact solution. Middle: the
 # report minus the exact solution at those steps. Bottom: the whole history as a colour map.
 # Needs gnuplot's pngcairo terminal.
 
-# The scripts beside this one, wherever it is run from.
-here = ""
-do for [i = 1:strlen(ARG0)] {
-    if (ARG0[i:i] eq "/") {
-        here = ARG0[1:i]
-    }
-}
-script = ARG0[strlen(here) + 1:*]
-load here . "exact.gp"
-load here . "report.gp"
+script = "plot.gp"
+load ARG0[:strlen(ARG0) - strlen(script)] . "rod.gp"
 
+if (ARGC != 1) {
+    print "usage: ./build/heat | gnuplot -c " . ARG0 . " PICTURE.png"
+    exit status 1
+}
 if (strstrt(GPVAL_TERMINALS . " ", " pngcairo ") == 0) {
     print script . ": this gnuplot has no pngcairo terminal to draw the PNG with"
     exit status 1
 }
+load here . "exact.gp"
+load here . "report.gp"
+
 set terminal pngcairo size 1000,1400 enhanced font "DejaVu Sans,13" linewidth 2
-set output
+# Only now that the report has been accepted: a refused input leaves an earlier picture as it was.
+set output ARG1
 
 shown = "1 10 30 60 90"
 colours = "#fdae61 #d7191c #762a83 #2166ac #1b7837"

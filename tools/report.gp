@@ -1,30 +1,31 @@
-# Reads the heat program's report from standard input, for the drawing and accuracy scripts beside
-# this one to load after exact.gp, with `script` set to their name. Anything but a whole report is
-# refused with one line on standard error and exit status 1, before anything is drawn or printed.
+# Reads the heat program's report from standard input, for the scripts beside this one to load
+# after rod.gp. Anything but a whole report is refused with one line on standard error and exit
+# status 1, before anything is drawn or printed; report.awk, beside this file, decides.
 #
 # Afterwards $history holds one line per time step, 90 in all, with the temperatures of all 20
 # nodes: the fixed ends 100 and 400 around the 18 interior values of the report.
 
-steps = 90
-nodes = 20
+# Far more than a report holds (about 11 KB), and a bound on what is read from anything else.
+limit = 65536
 
-# awk checks the input before gnuplot reads any of it: a whole report it passes on as it is,
-# anything else as one line, "!" and the reason. It stops at the first fault it finds.
-check = "awk -v steps=" . steps . " -v values=" . (nodes - 2) . " '" . \
-    "NF != values {" . \
-    "  why = sprintf(\"line %d holds %d %s, not %d\"," . \
-    "                NR, NF, NF == 1 ? \"value\" : \"values\", values); exit }" . \
-    "{ for (i = 1; i <= NF; i++) if ($i !~ " . \
-    "    /^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]+)?$/) {" . \
-    "    word = substr($i, 1, 20); gsub(/\"/, \"\\047\", word);" . \
-    "    why = sprintf(\"line %d holds %s, not a number\", NR, word); exit } }" . \
-    "NR > steps { why = sprintf(\"more than %d lines\", steps); exit }" . \
-    "{ text[NR] = $0 }" . \
-    "END {" . \
-    "  if (why == \"\" && NR < steps) why = sprintf(\"it ends after %d lines, not %d\", NR, steps);" . \
-    "  if (NR == 0) print \"!no report on standard input\";" . \
-    "  else if (why != \"\") print \"!not a report of the heat program: \" why;" . \
-    "  else for (n = 1; n <= NR; n++) print text[n] }'"
+if (strstrt(system("command -v awk >/dev/null 2>&1 && command -v head >/dev/null 2>&1 && " . \
+        "echo found"), "found") == 0) {
+    print script . ": awk and head are needed to check the report, and one of them is missing"
+    exit status 1
+}
+
+# The checker's path as one shell word, whatever the folder's name holds.
+path = here . "report.awk"
+checker = "'"
+do for [i = 1:strlen(path)] {
+    c = path[i:i]
+    checker = checker . (c eq "'" ? "'\\''" : c)
+}
+checker = checker . "'"
+
+check = sprintf("head -c %d 2>/dev/null | LC_ALL=C awk -v script=%s -v steps=%d -v values=%d " . \
+    "-v lowest=%d -v highest=%d -v limit=%d -f %s", limit + 1, script, steps, nodes - 2, \
+    Tmin, Tmax, limit, checker)
 
 # One datablock line per input line: standard input can be read only once.
 set datafile separator "\n"
@@ -36,16 +37,15 @@ set datafile separator whitespace
 set datafile commentschars "#"
 
 if (|$input| == 0) {
-    print script . ": standard input could not be read (awk is needed)"
+    print script . ": the report could not be checked"
     exit status 1
 }
-if ($input[1][1:1] eq "!") {
-    print script . ": " . $input[1][2:*]
+if ($input[1] eq "!") {
     exit status 1
 }
 
 set print $history
 do for [n = 1:steps] {
-    print sprintf("%g %s%g", Tmin, $input[n], Tmax)
+    print sprintf("%g %s %g", Tmin, $input[n], Tmax)
 }
 unset print
