@@ -2,6 +2,7 @@
 // standard error and exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -12,18 +13,26 @@
 #include <optional>
 #include <poll.h>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+extern char **environ;
 
 namespace {
 
 enum class Output { Pipe, DevFull, Closed, ReaderGone, SmallFileLimit };
 
+// What the program finds on its standard input; it must never read it.
+enum class Stdin { SilentPipe, DevNull, Closed };
+
 struct Invocation {
     std::vector<std::string> argv{HEAT_PATH};
+    Stdin input = Stdin::SilentPipe;
     Output output = Output::Pipe;
     // Callers that ignore SIGPIPE and SIGXFSZ get a failed write back as an error instead.
     bool ignoreWriteSignals = false;
@@ -46,37 +55,37 @@ constexpr auto kDeadline = std::chrono::seconds(20);
 constexpr rlim_t kFileLimit = 4096;
 
 constexpr const char *kDevFull = "/dev/full";
+constexpr const char *kDevNull = "/dev/null";
 
-void mustSucceed(bool ok, const char *what)
+// A failed call fails the test that made it, with the call and the reason in its message.
+void mustSucceed(bool ok, const std::string &what)
 {
     if (!ok) {
-        perror(what);
-        std::abort();
+        throw std::runtime_error(what + ": " + strerror(errno));
     }
 }
 
-// Between fork and exec: says which call failed on the child's standard error and ends it with a
-// status the program never returns, so the test fails with the reason in front of it.
+// Between fork and exec, where only async-signal-safe calls may be made: says which call failed
+// and its errno on the child's standard error and ends it with a status the program never
+// returns, so the test fails with the reason in front of it.
 void childMustSucceed(bool ok, const char *what)
 {
-    if (!ok) {
-        const char *reason = strerror(errno);
-        for (const char *part : {"test harness: ", what, ": ", reason, "\n"}) {
-            if (write(STDERR_FILENO, part, strlen(part)) < 0) {
-                break;
-            }
+    if (ok) {
+        return;
+    }
+    char digits[12];
+    char *start = digits + sizeof digits;
+    *--start = '\0';
+    for (int error = errno; start == digits + sizeof digits - 1 || error > 0; error /= 10) {
+        *--start = static_cast<char>('0' + error % 10);
+    }
+    const char *number = start;
+    for (const char *part : {"test harness: ", what, " failed, errno ", number, "\n"}) {
+        if (write(STDERR_FILENO, part, strlen(part)) < 0) {
+            break;
         }
-        _exit(125);
     }
-}
-
-// Plain pipe(2) with close-on-exec set by hand: the program keeps only what dup2 gives it.
-void makePipe(int fds[2])
-{
-    mustSucceed(pipe(fds) == 0, "pipe");
-    for (int i = 0; i < 2; i++) {
-        mustSucceed(fcntl(fds[i], F_SETFD, FD_CLOEXEC) == 0, "fcntl");
-    }
+    _exit(125);
 }
 
 // A file of its own in the test's temporary folder, removed when it goes out of scope, so that
@@ -87,7 +96,7 @@ class TempFile {
     {
         std::string name = testing::TempDir() + "heat_test_XXXXXX";
         const int fd = mkstemp(name.data());
-        mustSucceed(fd >= 0, "mkstemp");
+        mustSucceed(fd >= 0, "cannot create a temporary file " + name);
         mustSucceed(close(fd) == 0, "close");
         path_ = name;
     }
@@ -107,88 +116,177 @@ class TempFile {
     std::string path_;
 };
 
-// Starts the invocation with standard input an open pipe that never delivers data, collects both
-// output streams and waits for the end, or for the deadline. The program starts with no signal
-// blocked, whatever the test runner blocks.
-Outcome run(const Invocation &inv)
+// How one standard stream of the program is set up: the descriptor it gets in the child (-1: the
+// stream is closed) and the end the test keeps (-1: none). Both close on exec; the program keeps
+// only what dup2 gives it.
+struct Wiring {
+    int child = -1;
+    int kept = -1;
+};
+
+int openCloseOnExec(const std::string &path, int flags)
 {
-    int in[2], out[2] = {-1, -1}, err[2], file = -1;
-    std::optional<TempFile> limited;
-    makePipe(in);
-    makePipe(err);
-    switch (inv.output) {
+    const int fd = open(path.c_str(), flags | O_CLOEXEC);
+    mustSucceed(fd >= 0, "open " + path);
+    return fd;
+}
+
+// A pipe whose read end (childReads) or write end goes to the program.
+Wiring pipeWiring(bool childReads)
+{
+    int fds[2];
+    mustSucceed(pipe(fds) == 0, "pipe");
+    for (const int fd : fds) {
+        mustSucceed(fcntl(fd, F_SETFD, FD_CLOEXEC) == 0, "fcntl");
+    }
+    return childReads ? Wiring{fds[0], fds[1]} : Wiring{fds[1], fds[0]};
+}
+
+// A silent pipe stays open for the whole run and never delivers a byte: a read would block until
+// the deadline.
+Wiring inputWiring(Stdin input)
+{
+    switch (input) {
+    case Stdin::SilentPipe:
+        return pipeWiring(true);
+    case Stdin::DevNull:
+        return {openCloseOnExec(kDevNull, O_RDONLY), -1};
+    case Stdin::Closed:
+        break;
+    }
+    return {};
+}
+
+Wiring outputWiring(Output output, std::optional<TempFile> &file)
+{
+    switch (output) {
     case Output::Pipe:
-        makePipe(out);
-        break;
-    case Output::ReaderGone:
-        makePipe(out);
-        mustSucceed(close(out[0]) == 0, "close");
-        out[0] = -1;
-        break;
+        return pipeWiring(false);
+    case Output::ReaderGone: {
+        const Wiring wiring = pipeWiring(false);
+        mustSucceed(close(wiring.kept) == 0, "close");
+        return {wiring.child, -1};
+    }
     case Output::DevFull:
-        file = open(kDevFull, O_WRONLY | O_CLOEXEC);
-        mustSucceed(file >= 0, kDevFull);
-        break;
+        return {openCloseOnExec(kDevFull, O_WRONLY), -1};
     case Output::SmallFileLimit:
-        limited.emplace();
-        file = open(limited->path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        mustSucceed(file >= 0, "open");
-        break;
+        file.emplace();
+        return {openCloseOnExec(file->path(), O_WRONLY | O_TRUNC), -1};
     case Output::Closed:
         break;
     }
+    return {};
+}
 
-    const pid_t pid = fork();
-    mustSucceed(pid >= 0, "fork");
-    if (pid == 0) {
-        childMustSucceed(dup2(err[1], STDERR_FILENO) >= 0, "dup2");
-        childMustSucceed(dup2(in[0], STDIN_FILENO) >= 0, "dup2");
-        switch (inv.output) {
-        case Output::Pipe:
-        case Output::ReaderGone:
-            childMustSucceed(dup2(out[1], STDOUT_FILENO) >= 0, "dup2");
-            break;
-        case Output::DevFull:
-            childMustSucceed(dup2(file, STDOUT_FILENO) >= 0, "dup2");
-            break;
-        case Output::SmallFileLimit: {
-            childMustSucceed(dup2(file, STDOUT_FILENO) >= 0, "dup2");
-            const rlimit limit{kFileLimit, kFileLimit};
-            childMustSucceed(setrlimit(RLIMIT_FSIZE, &limit) == 0, "setrlimit");
-            break;
-        }
-        case Output::Closed:
-            childMustSucceed(close(STDOUT_FILENO) == 0 || errno == EBADF, "close");
-            break;
-        }
-        sigset_t none;
-        childMustSucceed(sigemptyset(&none) == 0, "sigemptyset");
-        childMustSucceed(sigprocmask(SIG_SETMASK, &none, nullptr) == 0, "sigprocmask");
-        const auto action = inv.ignoreWriteSignals ? SIG_IGN : SIG_DFL;
-        childMustSucceed(signal(SIGPIPE, action) != SIG_ERR, "signal");
-        childMustSucceed(signal(SIGXFSZ, action) != SIG_ERR, "signal");
-        std::vector<char *> argv;
-        for (const auto &arg : inv.argv) {
-            argv.push_back(const_cast<char *>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        childMustSucceed(false, argv[0]);
+// The path that execve needs: a name without a slash is looked up on PATH, as a shell would.
+std::optional<std::string> findProgram(const std::string &name)
+{
+    if (name.find('/') != std::string::npos) {
+        return name;
     }
-
-    for (const int fd : {in[0], err[1], out[1], file}) {
-        if (fd >= 0) {
-            mustSucceed(close(fd) == 0, "close");
+    const char *path = getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        struct stat info;
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
         }
     }
+    return std::nullopt;
+}
 
+// Lowers the soft file-size limit of the test process while it lives, for a child forked meanwhile
+// to inherit: the child itself may make only async-signal-safe calls.
+class LoweredFileLimit {
+  public:
+    explicit LoweredFileLimit(bool lower) : lowered_(lower)
+    {
+        if (lowered_) {
+            mustSucceed(getrlimit(RLIMIT_FSIZE, &saved_) == 0, "getrlimit");
+            const rlimit limit{std::min(kFileLimit, saved_.rlim_max), saved_.rlim_max};
+            mustSucceed(setrlimit(RLIMIT_FSIZE, &limit) == 0, "setrlimit");
+        }
+    }
+    ~LoweredFileLimit()
+    {
+        if (lowered_) {
+            setrlimit(RLIMIT_FSIZE, &saved_);
+        }
+    }
+    LoweredFileLimit(const LoweredFileLimit &) = delete;
+    LoweredFileLimit &operator=(const LoweredFileLimit &) = delete;
+
+  private:
+    bool lowered_;
+    rlimit saved_{};
+};
+
+void closeIfOpen(int fd)
+{
+    if (fd >= 0) {
+        mustSucceed(close(fd) == 0, "close");
+    }
+}
+
+// Starts the invocation, collects both output streams and waits for the end, or for the deadline.
+// The program starts with no signal blocked, whatever the test runner blocks. Everything the
+// child needs is prepared before fork.
+Outcome run(const Invocation &inv)
+{
     Outcome result;
-    std::vector<std::pair<int, std::string *>> streams{{err[0], &result.err}};
-    if (out[0] >= 0) {
-        streams.emplace_back(out[0], &result.out);
+    const std::optional<std::string> program = findProgram(inv.argv[0]);
+    if (!program) {
+        result.exitStatus = 127;
+        result.err = inv.argv[0] + ": not found on PATH\n";
+        return result;
+    }
+    std::vector<char *> argv;
+    for (const auto &arg : inv.argv) {
+        argv.push_back(const_cast<char *>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    std::optional<TempFile> file;
+    const Wiring streams[] = {inputWiring(inv.input), outputWiring(inv.output, file),
+                              pipeWiring(false)};
+    const Wiring &out = streams[STDOUT_FILENO];
+    const Wiring &err = streams[STDERR_FILENO];
+    sigset_t none;
+    mustSucceed(sigemptyset(&none) == 0, "sigemptyset");
+    const auto action = inv.ignoreWriteSignals ? SIG_IGN : SIG_DFL;
+
+    pid_t pid;
+    {
+        const LoweredFileLimit limit(inv.output == Output::SmallFileLimit);
+        pid = fork();
+        if (pid == 0) {
+            for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+                if (streams[fd].child >= 0) {
+                    childMustSucceed(dup2(streams[fd].child, fd) >= 0, "dup2");
+                } else {
+                    childMustSucceed(close(fd) == 0 || errno == EBADF, "close");
+                }
+            }
+            childMustSucceed(sigprocmask(SIG_SETMASK, &none, nullptr) == 0, "sigprocmask");
+            childMustSucceed(signal(SIGPIPE, action) != SIG_ERR, "signal");
+            childMustSucceed(signal(SIGXFSZ, action) != SIG_ERR, "signal");
+            execve(program->c_str(), argv.data(), environ);
+            childMustSucceed(false, "execve");
+        }
+    }
+    mustSucceed(pid >= 0, "fork");
+    for (const Wiring &stream : streams) {
+        closeIfOpen(stream.child);
+    }
+
+    std::vector<std::pair<int, std::string *>> open{{err.kept, &result.err}};
+    if (out.kept >= 0) {
+        open.emplace_back(out.kept, &result.out);
     }
     const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    while (!streams.empty()) {
+    while (!open.empty()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
@@ -197,7 +295,7 @@ Outcome run(const Invocation &inv)
             break;
         }
         std::vector<pollfd> fds;
-        for (const auto &stream : streams) {
+        for (const auto &stream : open) {
             fds.push_back({stream.first, POLLIN, 0});
         }
         const int ready = poll(fds.data(), fds.size(), static_cast<int>(left.count()));
@@ -210,15 +308,15 @@ Outcome run(const Invocation &inv)
             const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
             mustSucceed(n >= 0 || errno == EINTR, "read");
             if (n > 0) {
-                streams[i].second->append(buffer, static_cast<std::size_t>(n));
+                open[i].second->append(buffer, static_cast<std::size_t>(n));
             } else if (n == 0) {
                 mustSucceed(close(fds[i].fd) == 0, "close");
-                streams.erase(streams.begin() + static_cast<std::ptrdiff_t>(i));
+                open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
             }
         }
     }
-    for (const auto &stream : streams) {
-        mustSucceed(close(stream.first) == 0, "close");
+    for (const auto &stream : open) {
+        closeIfOpen(stream.first);
     }
 
     int status = 0;
@@ -226,7 +324,7 @@ Outcome run(const Invocation &inv)
     while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
     mustSucceed(waited == pid, "waitpid");
-    mustSucceed(close(in[1]) == 0, "close");
+    closeIfOpen(streams[STDIN_FILENO].kept);
     if (WIFEXITED(status)) {
         result.exitStatus = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
@@ -336,38 +434,58 @@ INSTANTIATE_TEST_SUITE_P(
         return "Line" + std::to_string(info.param.number);
     });
 
-class Arguments : public testing::TestWithParam<std::vector<std::string>> {};
+template <class Case> std::string caseName(const testing::TestParamInfo<Case> &info)
+{
+    return info.param.name;
+}
+
+struct ArgumentList {
+    std::string name;
+    std::vector<std::string> args;
+};
+
+class Arguments : public testing::TestWithParam<ArgumentList> {};
 
 TEST_P(Arguments, ChangeNothing)
 {
     Invocation inv;
-    inv.argv.insert(inv.argv.end(), GetParam().begin(), GetParam().end());
+    inv.argv.insert(inv.argv.end(), GetParam().args.begin(), GetParam().args.end());
     expectCleanReport(run(inv));
 }
 
-INSTANTIATE_TEST_SUITE_P(Heat, Arguments,
-                         testing::Values(std::vector<std::string>{"--help"},
-                                         std::vector<std::string>{"--version"},
-                                         std::vector<std::string>{"-n", "5"},
-                                         std::vector<std::string>{""},
-                                         std::vector<std::string>{"/dev/null", "-", "20", "400"}));
+INSTANTIATE_TEST_SUITE_P(
+    Heat, Arguments,
+    testing::Values(ArgumentList{"Help", {"--help"}}, ArgumentList{"Version", {"--version"}},
+                    ArgumentList{"StepCount", {"-n", "5"}}, ArgumentList{"EmptyArgument", {""}},
+                    ArgumentList{"FileDashAndNumbers", {"/dev/null", "-", "20", "400"}}),
+    caseName<ArgumentList>);
 
-// run() gives every invocation a standard input that stays open and silent: a read would block
-// until the deadline.
-TEST(Input, IsNeverRead)
+struct StandardInput {
+    std::string name;
+    Stdin input;
+};
+
+class Input : public testing::TestWithParam<StandardInput> {};
+
+// Whatever standard input is, the report is the same: a closed one, an empty one, or one that
+// stays open and silent, where a read would block until the deadline.
+TEST_P(Input, IsNeverRead)
 {
-    expectCleanReport(run({}));
+    Invocation inv;
+    inv.input = GetParam().input;
+    expectCleanReport(run(inv));
 }
+
+INSTANTIATE_TEST_SUITE_P(Heat, Input,
+                         testing::Values(StandardInput{"Closed", Stdin::Closed},
+                                         StandardInput{"DevNull", Stdin::DevNull},
+                                         StandardInput{"SilentPipe", Stdin::SilentPipe}),
+                         caseName<StandardInput>);
 
 struct WriteFailure {
     std::string name;
     Output output;
 };
-
-template <class Case> std::string caseName(const testing::TestParamInfo<Case> &info)
-{
-    return info.param.name;
-}
 
 class UnwritableReport : public testing::TestWithParam<WriteFailure> {};
 
