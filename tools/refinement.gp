@@ -1,0 +1,36 @@
+# Prints how the scheme converges to the heat equation as the grid is refined, as the rows of a
+# Markdown table:
+#     gnuplot tools/refinement.gp
+# The spacing L is halved again and again with mnoj kept at the program's 0.016, so the time step,
+# mnoj * C * L^2 / K, falls with L^2. For each grid: the largest difference between the scheme and
+# the heat equation at t = 1800, the report's last line, over the grid's nodes, and the observed
+# order of convergence against the grid before it, log2 of the ratio of their differences. The
+# scheme comes from its closed form, so no grid is time-stepped.
+
+script = "refinement.gp"
+load ARG0[:strlen(ARG0) - strlen(script)] . "rod.gp"
+load here . "exact.gp"
+
+moment = steps * time_step
+grids = 5
+rod_spacing = L
+
+set print "-"
+print sprintf("| spacing L | nodes | time step | steps to t = %g | largest difference from the heat equation | observed order |", moment)
+print "|---:|---:|---:|---:|---:|---:|"
+do for [k = 0:grids - 1] {
+    spacing = rod_spacing / 2**k
+    grid_nodes = (nodes - 1) * 2**k + 1
+    grid_mnoj = mnoj
+    load here . "scheme.gp"
+    dt = grid_mnoj * C * spacing**2 / K
+    n = int(moment / dt + 0.5)
+    largest = 0
+    do for [i = 1:grid_nodes - 2] {
+        difference = abs(scheme(i, n) - exact(i * spacing, moment))
+        largest = difference > largest ? difference : largest
+    }
+    order = k == 0 ? "-" : sprintf("%.2f", log(previous / largest) / log(2))
+    print sprintf("| %g | %d | %g | %d | %.3g | %s |", spacing, grid_nodes, dt, n, largest, order)
+    previous = largest
+}
