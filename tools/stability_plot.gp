@@ -108,9 +108,11 @@ set label 3 sprintf("mnoj = 1/2: %g", half_step) at half_step - 0.5, 0.91 right 
 set arrow 2 from limit_step, graph 0 to limit_step, graph 1 nohead dashtype 2 linecolor "black"
 set label 2 sprintf("this grid's limit: %.6g", limit_step) at limit_step + 0.5, 0.91 left \
     font ",11"
+# Each line labelled just below itself, the longer modes further right.
+label_at(j) = half_step - 10 + 14 * (modes - j)
 do for [j = modes - 2:modes] {
-    set label 10 + j sprintf("mode %d", j) at half_step + 24, abs(factor(j, half_step + 24)) \
-        right offset 0, 0.6 font ",11"
+    set label 10 + j sprintf("mode %d", j) at label_at(j), abs(factor(j, label_at(j))) \
+        left offset 0.5, -0.7 font ",11"
 }
 plot for [j = modes - 3:modes] abs(factor(j, x)) with lines linewidth 1.5 linecolor palette cb j, \
      1 with lines dashtype 2 linecolor "gray40"
@@ -139,7 +141,7 @@ plot $profiles index 0 using 1:2 with linespoints pointtype 6 pointsize 1.6 line
 
 set lmargin at screen 0.56
 set rmargin at screen 0.97
-set title "Largest distance from the straight line, colours as on the left" offset 0, -0.3
+set title "Largest distance from the straight line" offset 0, -0.3
 set xlabel "steps"
 set ylabel "largest distance" offset 1, 0
 set xrange [0:runs]
@@ -148,8 +150,9 @@ set yrange [1e-2:1e6]
 set logscale y
 set ytics autofreq
 set format y "10^{%T}"
-unset key
+set key inside left bottom font ",11" box opaque samplen 2
 plot for [k = 1:words(tried)] $distance index k - 1 using 1:2 with lines linewidth 1.5 \
-         linecolor rgb word(tried_colours, k)
+         linecolor rgb word(tried_colours, k) \
+         title sprintf("time step %.6g", tried_step(k))
 
 unset multiplot
