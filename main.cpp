@@ -26,7 +26,7 @@ int main()
 {
     using namespace rod;
 
-    // The scheme is stable only while this factor stays at or below 1/2; here it is 0.016.
+    // Stable for mnoj <= 1/2 on any grid, on this one up to 1 / (2 cos^2(pi / 38)); here 0.016.
     // Qualified: the C library's time() is visible here as well.
     const double mnoj = static_cast<double>(rod::time) * K / (C * L * L);
 

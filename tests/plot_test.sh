@@ -6,6 +6,7 @@
 # never share one. Exits 77 (skipped) when gnuplot is not installed.
 set -euo pipefail
 case=$1 heat=$2 tools=$3 base=$4 readme=$5
+stored=$(dirname "$0")/report.txt
 
 if ! command -v gnuplot >/dev/null; then
     echo "gnuplot is not installed"
@@ -224,21 +225,89 @@ any_path() {
     tools=$odd exact_solution
 }
 
+# readme_table NAME FILE: the Markdown table in FILE, printed by the command NAME, stands in the
+# README as it is, line for line.
+readme_table() {
+    local rows
+    rows=$(wc -l <"$2")
+    [ "$rows" -ge 3 ] || fail "$1 printed $rows lines, not a table: $(cat "$2")"
+    grep -F -x -A $((rows - 1)) "$(head -1 "$2")" "$readme" >"$work/readme.md" ||
+        fail "the README has no table headed like the one $1 prints"
+    diff "$2" "$work/readme.md" >&2 || fail "the README's table is not the one $1 prints"
+    cat "$2"
+}
+
+# run_script NAME [INPUT]: gnuplot runs tools/NAME, on INPUT if given, into $work/NAME.out; it
+# must succeed silently.
+run_script() {
+    gnuplot "$tools/$1" <"${2:-/dev/null}" >"$work/$1.out" 2>"$work/$1.err" ||
+        fail "$1 failed: $(cat "$work/$1.err")"
+    [ ! -s "$work/$1.err" ] || fail "$1 complained: $(cat "$work/$1.err")"
+}
+
 # The README's accuracy table is the one the accuracy script prints from the real report.
 accuracy_table() {
-    gnuplot "$tools/accuracy.gp" <"$report" >"$work/accuracy.md" 2>"$work/accuracy.err" ||
-        fail "the script failed: $(cat "$work/accuracy.err")"
-    [ ! -s "$work/accuracy.err" ] || fail "gnuplot complained: $(cat "$work/accuracy.err")"
-    local rows
-    rows=$(wc -l <"$work/accuracy.md")
-    [ "$rows" -eq 8 ] || fail "$rows lines, not 8: $(cat "$work/accuracy.md")"
-    grep -F -x -A $((rows - 1)) "$(head -1 "$work/accuracy.md")" "$readme" >"$work/readme.md" ||
-        fail "the README has no accuracy table"
-    diff "$work/accuracy.md" "$work/readme.md" >&2 || fail "the README's accuracy table is not the computed one"
-    cat "$work/accuracy.md"
+    run_script accuracy.gp "$report"
+    [ "$(wc -l <"$work/accuracy.gp.out")" -eq 8 ] || fail "not 8 lines: $(cat "$work/accuracy.gp.out")"
+    readme_table accuracy.gp "$work/accuracy.gp.out"
+}
+
+# The README's refinement and stability tables are the ones their scripts print.
+refinement_table() {
+    run_script refinement.gp
+    readme_table refinement.gp "$work/refinement.gp.out"
+}
+
+stability_table() {
+    run_script stability.gp
+    readme_table stability.gp "$work/stability.gp.out"
+}
+
+# Every figure the figures script prints stands in the README in the same words, wherever its
+# lines break: both are compared with code marks dropped, runs of white space made one space and
+# capitals made small.
+readme_figures() {
+    local text line missing=0
+    run_script figures.gp
+    text=$(tr -d '`' <"$readme" | tr -s ' \t\n' '   ' | tr '[:upper:]' '[:lower:]')
+    while IFS= read -r line; do
+        line=$(printf '%s' "$line" | tr -s ' \t' '  ' | tr '[:upper:]' '[:lower:]')
+        if [[ "$text" != *"$line"* ]]; then
+            echo "not in the README: $line" >&2
+            missing=$((missing + 1))
+        fi
+    done <"$work/figures.gp.out"
+    [ "$missing" -eq 0 ] || fail "$missing of the figures are not in the README"
+    echo "$(wc -l <"$work/figures.gp.out") figures in the README"
+}
+
+# The scheme's closed form, which does no time stepping, prints the program's report byte for
+# byte, the stored one too.
+closed_form() {
+    run_script closed_form.gp
+    cmp "$work/closed_form.gp.out" "$report" >&2 || fail "the closed form is not the program's report"
+    cmp "$work/closed_form.gp.out" "$stored" >&2 || fail "the closed form is not tests/report.txt"
+    echo "$(wc -l <"$report") lines, the same"
+}
+
+# The stability picture: a PNG of the size its script asks for, made silently, and a usage line
+# without the picture's path.
+stability_picture() {
+    local size status=0
+    gnuplot -c "$tools/stability_plot.gp" "$work/stability.png" </dev/null >"$work/out" 2>"$work/err" ||
+        fail "stability_plot.gp failed: $(cat "$work/err")"
+    [ ! -s "$work/err" ] || fail "stability_plot.gp complained: $(cat "$work/err")"
+    size=$(sed -n 's/^set terminal pngcairo size \([0-9]*\),\([0-9]*\) .*/\1x\2/p' "$tools/stability_plot.gp")
+    [ -n "$size" ] || fail "no pngcairo size in stability_plot.gp"
+    [ "$(png_size "$work/stability.png")" = "$size" ] ||
+        fail "the picture is $(png_size "$work/stability.png"), not $size"
+    gnuplot "$tools/stability_plot.gp" >"$work/out" 2>"$work/err" </dev/null || status=$?
+    expect_refusal "no picture path" "$status" "usage: gnuplot -c $tools/stability_plot.gp PICTURE.png"
+    echo "a $size PNG"
 }
 
 case $case in
-exact_solution | picture | refused | accepted | missing | any_path | accuracy_table) "$case" ;;
+exact_solution | picture | refused | accepted | missing | any_path | accuracy_table | \
+    refinement_table | stability_table | readme_figures | closed_form | stability_picture) "$case" ;;
 *) fail "no case $case" ;;
 esac

@@ -118,13 +118,13 @@ do for [n = 1:steps] {
 # The turns of the largest difference: its peaks and the dips between them.
 do for [n = 2:steps - 1] {
     if (largest[n] > largest[n - 1] && largest[n] >= largest[n + 1]) {
-        print sprintf("a peak of %.3g at node %d after step %d", largest[n], largest_node[n], n)
+        print sprintf("peak, %.3g at node %d after step %d", largest[n], largest_node[n], n)
     }
     if (largest[n] < largest[n - 1] && largest[n] <= largest[n + 1]) {
-        print sprintf("a dip to %.3g at node %d after step %d", largest[n], largest_node[n], n)
+        print sprintf("dip, %.3g at node %d after step %d", largest[n], largest_node[n], n)
     }
 }
-print sprintf("%.2g at node %d after step %d", largest[steps], largest_node[steps], steps)
+print sprintf("at the end, %.2g at node %d after step %d", largest[steps], largest_node[steps], steps)
 # Each node's own peak, the step with its largest difference, near both ends.
 print "| node | its largest difference | after step |"
 print "|---:|---:|---:|"
