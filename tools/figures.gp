@@ -63,11 +63,9 @@ print sprintf("%.10g at node %d after step %d (printed %g), lies %s from it", ne
 tail = sum [n = terms + 1:20 * terms] 600 / (n * pi) * exp(-a * (n * pi / len)**2 * time_step)
 print sprintf("the terms past %d add up to less than %s", terms, \
     sci("%.0e", 10**ceil(log10(tail / 2)) * 2))
-terms_saved = terms
-terms = 1000
-exact_long(x, t) = steady(x) + sum [n = 1:terms] \
+more_terms = 1000
+exact_long(x, t) = steady(x) + sum [n = 1:more_terms] \
     b(n) * sin(n * pi * x / len) * exp(-a * (n * pi / len)**2 * t)
-terms = terms_saved
 backwards(x, t) = steady(x) + sum [m = 0:terms - 1] \
     b(terms - m) * sin((terms - m) * pi * x / len) * exp(-a * ((terms - m) * pi / len)**2 * t)
 longer = 0
@@ -81,7 +79,7 @@ do for [n = 1:steps] {
             abs(backwards(i * L, n * time_step) - u) : reordered
     }
 }
-print sprintf("1000 terms give %s", longer == 0 ? "the same doubles" : "other doubles")
+print sprintf("%d terms give %s", more_terms, longer == 0 ? "the same doubles" : "other doubles")
 print "adding the same terms in the opposite order moves the sum by up to " . sci("%.0e", reordered)
 
 # Why the difference is largest early: the width sqrt(a t) of the layers at the ends, against
