@@ -26,7 +26,7 @@ print sprintf("a rod of length %d * L = %g", nodes - 1, len)
 print sprintf("the %d steps cover the times up to t = %g", steps, steps * time_step)
 
 # The report, from the scheme's closed form, and the time stepping done here as the program does
-# it, for how far apart the two are.
+# it, for how far apart the two are. gnuplot counts array elements from 1, so node i is T[i + 1].
 array T[nodes]
 array NewT[nodes]
 do for [i = 2:nodes - 1] {
