@@ -92,15 +92,19 @@ draw() {
     [ ! -s "$work/out" ] || fail "$1 wrote to standard output"
 }
 
+# expect_size PICTURE SCRIPT: PICTURE is a PNG of the size that SCRIPT's terminal line asks for.
+expect_size() {
+    local size
+    size=$(sed -n 's/^set terminal pngcairo size \([0-9]*\),\([0-9]*\) .*/\1x\2/p' "$tools/$2")
+    [ -n "$size" ] || fail "no pngcairo size in $2"
+    [ "$(png_size "$1")" = "$size" ] || fail "the picture is $(png_size "$1"), not $size"
+    echo "a $size PNG"
+}
+
 # The real report gives a PNG of the size the script asks for, and gnuplot says nothing.
 picture() {
-    local size
     draw plot.gp "$report" "$work/temperature.png"
-    size=$(sed -n 's/^set terminal pngcairo size \([0-9]*\),\([0-9]*\) .*/\1x\2/p' "$tools/plot.gp")
-    [ -n "$size" ] || fail "no pngcairo size in plot.gp"
-    [ "$(png_size "$work/temperature.png")" = "$size" ] ||
-        fail "the picture is $(png_size "$work/temperature.png"), not $size"
-    echo "a $size PNG"
+    expect_size "$work/temperature.png" plot.gp
 }
 
 # Anything but a whole report is refused with one line on standard error naming the fault, and
@@ -174,7 +178,7 @@ accepted() {
     )
     local entry name input
     draw plot.gp "$report" "$work/report.png"
-    gnuplot "$tools/accuracy.gp" <"$report" >"$work/report.md"
+    run_script accuracy.gp "$report"
     for entry in "${cases[@]}"; do
         IFS='|' read -r name input <<<"$entry"
         eval "$input" <"$report" >"$work/variant.txt"
@@ -183,7 +187,7 @@ accepted() {
         cmp "$work/variant.png" "$work/report.png" >&2 || fail "$name: drawn differently"
         gnuplot "$tools/accuracy.gp" <"$work/variant.txt" >"$work/variant.md" 2>"$work/err" ||
             fail "$name: accuracy.gp failed: $(cat "$work/err")"
-        cmp "$work/variant.md" "$work/report.md" >&2 || fail "$name: tabulated differently"
+        cmp "$work/variant.md" "$work/accuracy.gp.out" >&2 || fail "$name: tabulated differently"
     done
     echo "${#cases[@]} variants drawn as the report"
 }
@@ -215,13 +219,13 @@ any_path() {
     mkdir -p "$odd" "$work/elsewhere"
     cp "$tools"/*.gp "$tools"/*.awk "$odd/"
     draw plot.gp "$report" "$work/report.png"
-    gnuplot "$tools/accuracy.gp" <"$report" >"$work/report.md"
+    run_script accuracy.gp "$report"
     (cd "$work/elsewhere" && gnuplot -c "$odd/plot.gp" ../odd.png <"$report") ||
         fail "plot.gp failed from $odd"
     cmp "$work/odd.png" "$work/report.png" >&2 || fail "drawn differently from $odd"
     (cd "$work/elsewhere" && gnuplot "$odd/accuracy.gp" <"$report") >"$work/odd.md" ||
         fail "accuracy.gp failed from $odd"
-    cmp "$work/odd.md" "$work/report.md" >&2 || fail "tabulated differently from $odd"
+    cmp "$work/odd.md" "$work/accuracy.gp.out" >&2 || fail "tabulated differently from $odd"
     tools=$odd exact_solution
 }
 
@@ -293,17 +297,11 @@ closed_form() {
 # The stability picture: a PNG of the size its script asks for, made silently, and a usage line
 # without the picture's path.
 stability_picture() {
-    local size status=0
-    gnuplot -c "$tools/stability_plot.gp" "$work/stability.png" </dev/null >"$work/out" 2>"$work/err" ||
-        fail "stability_plot.gp failed: $(cat "$work/err")"
-    [ ! -s "$work/err" ] || fail "stability_plot.gp complained: $(cat "$work/err")"
-    size=$(sed -n 's/^set terminal pngcairo size \([0-9]*\),\([0-9]*\) .*/\1x\2/p' "$tools/stability_plot.gp")
-    [ -n "$size" ] || fail "no pngcairo size in stability_plot.gp"
-    [ "$(png_size "$work/stability.png")" = "$size" ] ||
-        fail "the picture is $(png_size "$work/stability.png"), not $size"
+    local status=0
+    draw stability_plot.gp /dev/null "$work/stability.png"
     gnuplot "$tools/stability_plot.gp" >"$work/out" 2>"$work/err" </dev/null || status=$?
     expect_refusal "no picture path" "$status" "usage: gnuplot -c $tools/stability_plot.gp PICTURE.png"
-    echo "a $size PNG"
+    expect_size "$work/stability.png" stability_plot.gp
 }
 
 case $case in

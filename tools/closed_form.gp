@@ -1,9 +1,9 @@
 # Prints the heat program's report as the scheme's closed form gives it, in the program's own
 # format, with no time stepping:
 #     gnuplot tools/closed_form.gp
-# The closed form and the time stepping round differently, and differ by about 1e-13; the printed
-# value nearest to a rounding boundary of its six digits lies 5.7e-7 from it, so every printed
-# digit is the same and so is every byte.
+# The closed form and the time stepping round differently, and differ by at most 6e-13; the
+# printed value nearest to a rounding boundary of its six digits lies 5.7e-7 from it, so every
+# printed digit is the same and so is every byte. figures.gp computes both figures.
 
 script = "closed_form.gp"
 load ARG0[:strlen(ARG0) - strlen(script)] . "rod.gp"

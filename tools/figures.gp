@@ -43,7 +43,7 @@ do for [n = 1:steps] {
     do for [i = 2:nodes - 1] {
         T[i] = NewT[i]
         v = scheme(i - 1, n)
-        apart = abs(v - T[i]) > apart ? abs(v - T[i]) : apart
+        apart = larger(apart, abs(v - T[i]))
         # Six significant digits of a value between 100 and 1000 round at the odd multiples of
         # 0.0005; how close each value comes to one of them.
         edge = abs(v * 1000 - floor(v * 1000) - 0.5) / 1000
@@ -73,10 +73,8 @@ reordered = 0
 do for [n = 1:steps] {
     do for [i = 1:interior] {
         u = exact(i * L, n * time_step)
-        longer = abs(exact_long(i * L, n * time_step) - u) > longer ? \
-            abs(exact_long(i * L, n * time_step) - u) : longer
-        reordered = abs(backwards(i * L, n * time_step) - u) > reordered ? \
-            abs(backwards(i * L, n * time_step) - u) : reordered
+        longer = larger(longer, abs(exact_long(i * L, n * time_step) - u))
+        reordered = larger(reordered, abs(backwards(i * L, n * time_step) - u))
     }
 }
 print sprintf("%d terms give %s", more_terms, longer == 0 ? "the same doubles" : "other doubles")
@@ -89,9 +87,7 @@ print sprintf("each jump spreads over a layer about sqrt(a t) wide: %.2g after o
     sqrt(a * steps * time_step))
 print sprintf("after step 1 node 1 has lost mnoj * %g = %g and node %d has gained mnoj * %g = %g", \
     Tstart - Tmin, mnoj * (Tstart - Tmin), interior, Tmax - Tstart, mnoj * (Tmax - Tstart))
-moved = abs(exact(L, time_step) - Tstart)
-moved = abs(exact(interior * L, time_step) - Tstart) > moved ? \
-    abs(exact(interior * L, time_step) - Tstart) : moved
+moved = larger(abs(exact(L, time_step) - Tstart), abs(exact(interior * L, time_step) - Tstart))
 print sprintf("while the exact solution has changed there by at most %.7f", moved)
 
 # The difference between the scheme and the heat equation at every node after every step.
@@ -146,19 +142,18 @@ highest = Tmin
 do for [n = 1:steps] {
     do for [i = 1:interior] {
         lowest = scheme(i, n) < lowest ? scheme(i, n) : lowest
-        highest = scheme(i, n) > highest ? scheme(i, n) : highest
+        highest = larger(highest, scheme(i, n))
     }
 }
 print sprintf("its smallest value is %g and its largest %g", lowest, highest)
 
 # Stability on this grid: its shortest mode, and the limit that follows from it.
-shortest = sin(interior * pi / (2 * (nodes - 1)))**2
 print sprintf("sin^2(%d pi / %d) = cos^2(pi / %d) = %.6f", interior, 2 * (nodes - 1), \
-    2 * (nodes - 1), shortest)
+    2 * (nodes - 1), 1 / (2 * limit_mnoj))
 print sprintf("mnoj <= 1 / (2 cos^2(pi / %d)) = %g, a time step of %g", 2 * (nodes - 1), \
-    1 / (2 * shortest), 1 / (2 * shortest) * C * L * L / K)
-print sprintf("mnoj <= 1/2, a time step of %g, %g times the program's", 0.5 * C * L * L / K, \
-    0.5 * C * L * L / K / time_step)
+    limit_mnoj, step_for(limit_mnoj))
+print sprintf("mnoj <= 1/2, a time step of %g, %g times the program's", step_for(0.5), \
+    step_for(0.5) / time_step)
 
 # The slowest mode: its time constant in the heat equation, and in the scheme.
 tau = len**2 / (a * pi**2)
@@ -169,7 +164,7 @@ print sprintf("g_1 = %.6f", g[1])
 print sprintf("-1 / ln(g_1) = %s steps", grouped(-1 / log(g[1]) + 0.5))
 theta = pi / (2 * (nodes - 1))
 print sprintf("(sin(%s) / %s)^2 = %.5f", "pi / 38", "(pi / 38)", (sin(theta) / theta)**2)
-x1 = 4 * mnoj * sin(theta)**2
+x1 = 1 - g[1]
 print sprintf("-ln(1 - x) / x = %.5f", -log(1 - x1) / x1)
 
 # How long each takes to come within 10 and within 1 of the straight line at every node.
@@ -183,7 +178,7 @@ do for [tolerance in "10 1"] {
         middle = int((low + high) / 2)
         far = 0
         do for [i = 1:interior] {
-            far = abs(scheme(i, middle) - grid_line(i)) > far ? abs(scheme(i, middle) - grid_line(i)) : far
+            far = larger(far, abs(scheme(i, middle) - grid_line(i)))
         }
         if (far < within) {
             high = middle
@@ -198,7 +193,7 @@ do for [tolerance in "10 1"] {
         middle = (low + high) / 2
         far = 0
         do for [i = 1:interior] {
-            far = abs(exact(i * L, middle) - steady(i * L)) > far ? abs(exact(i * L, middle) - steady(i * L)) : far
+            far = larger(far, abs(exact(i * L, middle) - steady(i * L)))
         }
         if (far < within) {
             high = middle

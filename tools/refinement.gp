@@ -27,8 +27,7 @@ do for [k = 0:grids - 1] {
     n = int(moment / dt + 0.5)
     largest = 0
     do for [i = 1:grid_nodes - 2] {
-        difference = abs(scheme(i, n) - exact(i * spacing, moment))
-        largest = difference > largest ? difference : largest
+        largest = larger(largest, abs(scheme(i, n) - exact(i * spacing, moment)))
     }
     order = k == 0 ? "-" : sprintf("%.2f", log(previous / largest) / log(2))
     print sprintf("| %g | %d | %g | %d | %.3g | %s |", spacing, grid_nodes, dt, n, largest, order)

@@ -18,6 +18,12 @@ steps = 90
 
 # Node i lies at x = i * L, so the rod runs from x = 0 to x = len.
 len = (nodes - 1) * L
-# The heat equation's diffusivity, and the factor of the scheme's update.
+# The heat equation's diffusivity, and the factor of the scheme's update for a time step dt, and
+# the time step for a factor f.
 a = K / C
-mnoj = time_step * K / (C * L * L)
+factor_for(dt) = dt * K / (C * L * L)
+step_for(f) = f * C * L * L / K
+mnoj = factor_for(time_step)
+
+# The larger of two values: gnuplot has no max.
+larger(p, q) = p > q ? p : q

@@ -19,12 +19,17 @@ if (!exists("grid_mnoj")) {
 M = grid_nodes - 1
 
 grid_line(i) = Tmin + (Tmax - Tmin) * i / M
+# Mode j's factor per step with the factor f.
+gain(j, f) = 1 - 4 * f * sin(j * pi / (2 * M))**2
+# Stable while every |g_j| <= 1: g_j falls with the factor, and the shortest mode, j = M - 1, is
+# the first to reach -1.
+limit_mnoj = 1 / (2 * sin((M - 1) * pi / (2 * M))**2)
 
 array beta[M - 1]
 array g[M - 1]
 do for [j = 1:M - 1] {
     beta[j] = 2.0 / M * sum [i = 1:M - 1] (Tstart - grid_line(i)) * sin(j * pi * i / M)
-    g[j] = 1 - 4 * grid_mnoj * sin(j * pi / (2 * M))**2
+    g[j] = gain(j, grid_mnoj)
 }
 
 # Node i after step n.

@@ -10,11 +10,7 @@
 
 script = "stability.gp"
 load ARG0[:strlen(ARG0) - strlen(script)] . "rod.gp"
-
-# The time step that gives a factor f on this grid.
-step_for(f) = f * C * L * L / K
-modes = nodes - 2
-sharp = 1 / (2 * sin(modes * pi / (2 * (nodes - 1)))**2)
+load here . "scheme.gp"
 
 set print "-"
 print "| | mnoj | time step |"
@@ -22,4 +18,4 @@ print "|---|---:|---:|"
 print sprintf("| the program | %g | %g |", mnoj, time_step)
 print sprintf("| all weights non-negative, on any grid: mnoj <= 1/2 | %g | %g |", 0.5, step_for(0.5))
 print sprintf("| this grid's limit, every abs(g_j) <= 1: mnoj <= 1 / (2 cos^2(pi / %d)) | %g | %g |", \
-    2 * (nodes - 1), sharp, step_for(sharp))
+    2 * (nodes - 1), limit_mnoj, step_for(limit_mnoj))

@@ -17,13 +17,13 @@ if (strstrt(GPVAL_TERMINALS . " ", " pngcairo ") == 0) {
     exit status 1
 }
 
+load here . "scheme.gp"
+
 modes = nodes - 2
-intervals = nodes - 1
-factor_for(dt) = dt * K / (C * L * L)
-step_for(f) = f * C * L * L / K
-factor(j, dt) = 1 - 4 * factor_for(dt) * sin(j * pi / (2 * intervals))**2
+# Mode j's factor per step with the time step dt.
+factor(j, dt) = gain(j, factor_for(dt))
 half_step = step_for(0.5)
-limit_step = step_for(1 / (2 * sin(modes * pi / (2 * intervals))**2))
+limit_step = step_for(limit_mnoj)
 
 # Below, at and above the limit: the rod after some steps, and how far it is from the straight line.
 tried = sprintf("600 %.10g 660", limit_step)
@@ -50,8 +50,7 @@ do for [k = 1:words(tried)] {
     do for [n = 0:runs] {
         largest = 0
         do for [i = 1:nodes - 2] {
-            d = abs(scheme(i, n) - grid_line(i))
-            largest = d > largest ? d : largest
+            largest = larger(largest, abs(scheme(i, n) - grid_line(i)))
         }
         print sprintf("%d %.17g", n, largest)
     }
@@ -65,7 +64,7 @@ set output ARG1
 
 set multiplot title sprintf("Where the scheme stops being stable on a rod of %d nodes\n" . \
     "{/*0.8 spacing L = %g; each step multiplies grid mode j by g_j = 1 - 4 mnoj sin^2(j {/Symbol p} / %d), mnoj = time step * K / (C L^2)}", \
-    nodes, L, 2 * intervals) font ",16"
+    nodes, L, 2 * (nodes - 1)) font ",16"
 set lmargin at screen 0.09
 set rmargin at screen 0.86
 set grid
@@ -136,7 +135,7 @@ plot $profiles index 0 using 1:2 with linespoints pointtype 6 pointsize 1.6 line
          linecolor rgb word(tried_colours, 1) title tried_label(1), \
      for [k = 2:words(tried)] $profiles index k - 1 using 1:2 with linespoints pointtype 7 \
          pointsize 0.7 linewidth 1.5 linecolor rgb word(tried_colours, k) title tried_label(k), \
-     Tmin + (Tmax - Tmin) * x / (nodes - 1) with lines dashtype 2 linecolor "gray40" \
+     grid_line(x) with lines dashtype 2 linecolor "gray40" \
          title "steady state"
 
 set lmargin at screen 0.56
