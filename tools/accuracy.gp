@@ -3,8 +3,9 @@
 # For a few steps, and for the step where it is largest, the largest difference over the interior
 # nodes and the node where it occurs, as the rows of a Markdown table.
 
-script = "accuracy.gp"
-load ARG0[:strlen(ARG0) - strlen(script)] . "rod.gp"
+dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : ""
+caller = ARG0
+load dir(ARG0) . "rod.gp"
 load here . "exact.gp"
 load here . "report.gp"
 
@@ -26,10 +27,11 @@ do for [s = 1:steps] {
 }
 
 row(label, s) = sprintf("| %s | %g | %.1f | %d |", label, s * time_step, largest[s], where[s])
-set print "-"
+set print $out
 print "| after step | time | largest difference from the exact solution | at node |"
 print "|---:|---:|---:|---:|"
 do for [i = 1:words(shown)] {
     print row(word(shown, i), int(word(shown, i)))
 }
 print row(sprintf("%d, the largest of all %d", worst, steps), worst)
+load here . "emit.gp"

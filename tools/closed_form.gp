@@ -5,11 +5,12 @@
 # printed value nearest to a rounding boundary of its six digits lies 5.7e-7 from it, so every
 # printed digit is the same and so is every byte. figures.gp computes both figures.
 
-script = "closed_form.gp"
-load ARG0[:strlen(ARG0) - strlen(script)] . "rod.gp"
+dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : ""
+caller = ARG0
+load dir(ARG0) . "rod.gp"
 load here . "scheme.gp"
 
-set print "-"
+set print $out
 do for [n = 1:steps] {
     line = ""
     do for [i = 1:nodes - 2] {
@@ -17,3 +18,4 @@ do for [n = 1:steps] {
     }
     print line
 }
+load here . "emit.gp"

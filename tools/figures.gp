@@ -5,8 +5,9 @@
 # form, the heat equation's from its series; both are computed here, from the built-in
 # parameters, and read no report.
 
-script = "figures.gp"
-load ARG0[:strlen(ARG0) - strlen(script)] . "rod.gp"
+dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : ""
+caller = ARG0
+load dir(ARG0) . "rod.gp"
 load here . "exact.gp"
 load here . "scheme.gp"
 
@@ -16,7 +17,7 @@ grouped(n) = n < 1000 ? sprintf("%d", n) : grouped(int(n / 1000)) . sprintf(",%0
 unpadded(s) = strstrt(s, "e-0") == 0 ? s : s[:strstrt(s, "e-0") + 1] . s[strstrt(s, "e-0") + 3:]
 sci(format, v) = unpadded(sprintf(format, v))
 interior = nodes - 2
-set print "-"
+set print $out
 
 # The parameters.
 print sprintf("mnoj = time * K / (C * L * L) = %g * %g / (%g * %g * %g) = %g", \
@@ -205,3 +206,4 @@ do for [tolerance in "10 1"] {
         "the time of %s steps", tolerance, grouped(scheme_steps), \
         grouped(scheme_steps * time_step), grouped(high + 0.5), grouped(high / time_step + 0.5))
 }
+load here . "emit.gp"

@@ -1,14 +1,15 @@
 # Draws the heat program's report beside the exact solution of the heat equation, as a PNG:
 #     ./build/heat | gnuplot -c tools/plot.gp build/temperature.png
 # Top: the temperature along the rod after a few steps, report and exact solution. Middle: the
-# report minus the exact solution at those steps. Bottom: the whole history as a colour map.
-# Needs gnuplot's pngcairo terminal.
+# report minus the exact solution at those steps. Bottom: every step as a colour map. Needs
+# gnuplot's pngcairo terminal. See docs/analysis.md, "How close the report is to the heat equation".
 
-script = "plot.gp"
-load ARG0[:strlen(ARG0) - strlen(script)] . "rod.gp"
+dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : ""
+caller = ARG0
+load dir(ARG0) . "rod.gp"
 
 if (ARGC != 1) {
-    print "usage: ./build/heat | gnuplot -c " . ARG0 . " PICTURE.png"
+    print "usage: ./build/heat | gnuplot -c " . caller . " PICTURE.png"
     exit status 1
 }
 if (strstrt(GPVAL_TERMINALS . " ", " pngcairo ") == 0) {
@@ -20,13 +21,16 @@ load here . "report.gp"
 
 set terminal pngcairo size 1000,1400 enhanced font "DejaVu Sans,13" linewidth 2
 # Only now that the report has been accepted: a refused input leaves an earlier picture as it was.
-set output ARG1
+picture = ARG1
+load here . "picture_open.gp"
 
-# Step 7 is where the difference from the heat equation is largest.
-shown = "1 7 10 30 60 90"
-colours = "#fdae61 #e66101 #d7191c #762a83 #2166ac #1b7837"
+# The steps drawn are `shown`, from rod.gp. Colours and point shapes tell them apart even where
+# their points lie close together, next to the hot end.
+colours = "#E69F00 #009E73 #D55E00 #56B4E9 #0072B2 #000000"
+shapes = "7 5 9 13 11 6"
 step(i) = int(word(shown, i))
 colour(i) = word(colours, i)
+shape(i) = int(word(shapes, i))
 # In matrix form column $1 is the node, row $2 the step counted from 0, $3 the temperature.
 row(i) = step(i) - 1
 # The series holds on the rod only; off it the curves are left out.
@@ -41,59 +45,81 @@ set rmargin at screen 0.86
 set xrange [-0.5:nodes - 0.5]
 set xtics 0, 1, nodes - 1
 set xlabel "node" offset 0, 0.3
-# Along the top, the position x = L * node.
+set samples 1000
+
+# Along the top of the first panel only, the position x = L * node.
 set x2range [-0.5 * L:(nodes - 0.5) * L]
 set x2tics 0, 2 * L, (nodes - 1) * L
 set x2label "position x" offset 0, -0.3
-set samples 1000
-
-set tmargin at screen 0.905
+set tmargin at screen 0.89
 set bmargin at screen 0.655
 set title "Temperature along the rod: the report (points) and the exact solution (lines)" \
-    offset 0, -0.3
+    offset 0, 0.3
 set ylabel "temperature"
 set yrange [Tmin:Tmax]
 set ytics Tmin, 50, Tmax
 set grid
-set key inside left top box opaque
+set key inside left top box opaque maxrows words(shown) + 1 font ",11" samplen 2
+if (tabulating) { set table tables . "temperature.txt" }
 plot for [i = 1:words(shown)] $history matrix every :::row(i)::row(i) using 1:3 \
-         with points pointtype 7 pointsize 1 linecolor rgb colour(i) \
-         title sprintf("after step %d (t = %g)", step(i), step(i) * time_step), \
+         with points pointtype shape(i) pointsize 1.1 linecolor rgb colour(i) \
+         title sprintf("step %d: report", step(i)), \
+     on_rod(steady(x * L), x) with lines dashtype 2 linecolor "gray40" title "steady state", \
      for [i = 1:words(shown)] on_rod(exact(x * L, step(i) * time_step), x) \
-         with lines linewidth 0.75 linecolor rgb colour(i) notitle, \
-     on_rod(steady(x * L), x) with lines dashtype 2 linecolor "gray40" title "steady state"
+         with lines linewidth 0.75 linecolor rgb colour(i) \
+         title sprintf("t = %g: exact", step(i) * time_step)
+unset table
+unset x2tics
+unset x2label
 
-set tmargin at screen 0.555
-set bmargin at screen 0.36
+set tmargin at screen 0.585
+set bmargin at screen 0.37
 set title "Report minus exact solution at the same steps, at the nodes, where the report has values" \
     offset 0, -0.3
 set ylabel "difference"
 set autoscale y
 set ytics autofreq
+set key inside left top box opaque maxrows words(shown) font ",11" samplen 1
+if (tabulating) { set table tables . "difference.txt" }
 plot for [i = 1:words(shown)] $history matrix every :::row(i)::row(i) \
          using 1:($3 - exact($1 * L, step(i) * time_step)) \
-         with points pointtype 7 pointsize 1 linecolor rgb colour(i) \
-         title sprintf("after step %d", step(i)), \
+         with points pointtype shape(i) pointsize 1.1 linecolor rgb colour(i) \
+         title sprintf("step %d", step(i)), \
      0 with lines linecolor "gray40" notitle
+unset table
 
-set tmargin at screen 0.26
+set tmargin at screen 0.29
 set bmargin at screen 0.04
-set title "Every time step at a glance: cooler than the starting 200 in blue, warmer in red" \
-    offset 0, -0.3
-set ylabel "time step"
+set title "Every step at a glance, the interior nodes: cooler than the starting 200 in blue, " . \
+    "warmer in red" offset 0, -0.3
+set ylabel "step"
 set yrange [0.5:steps + 0.5]
 set ytics 10
 set mytics 2
 unset grid
 unset key
-set cblabel "temperature"
-set cbrange [Tmin:Tmax]
-set cbtics Tmin, 50, Tmax
-# Neutral at the starting temperature, and as strong a colour for a change from it one way as for
-# the same change the other way: the diverging scale runs from 200 - 200 to 200 + 200 in steps of
-# 40, and the rod uses it from 100 up, where the colour is halfway between those of 80 and 120.
-set palette defined (100 "#6bacd1", 120 "#92c5de", 160 "#d1e5f0", 200 "#f7f7f7", \
-    240 "#fddbc7", 280 "#f4a582", 320 "#d6604d", 360 "#b2182b", 400 "#67001f")
-plot $history matrix using 1:($2 + 1):3 with image
+set cblabel "temperature" offset 1.5, 0
+# The fixed ends are left out, so that the colours span what the interior does. The scale is
+# centred on the starting temperature and as strong for a change one way as for the same change the
+# other way; it follows the square root of the change, so that the small changes far from the ends
+# still show.
+changed(T) = T - Tstart
+spread = 0
+do for [n = 1:steps] {
+    do for [i = 2:nodes - 1] {
+        spread = larger(spread, abs(changed(real(word($history[n], i)))))
+    }
+}
+squeezed(d) = sgn(d) * sqrt(abs(d))
+set cbrange [-sqrt(spread):sqrt(spread)]
+set cbtics ("100" squeezed(-100), "150" squeezed(-50), "190" squeezed(-10), "200" 0, \
+    "210" squeezed(10), "250" squeezed(50), "300" squeezed(100))
+set palette defined (-1 "#053061", -0.75 "#2166ac", -0.5 "#4393c3", -0.25 "#92c5de", \
+    -0.08 "#d1e5f0", 0 "#f7f7f7", 0.08 "#fddbc7", 0.25 "#f4a582", 0.5 "#d6604d", \
+    0.75 "#b2182b", 1 "#67001f")
+if (tabulating) { set table tables . "history.txt" }
+plot $history matrix every ::1::nodes - 2 using 1:($2 + 1):(squeezed(changed($3))) with image
+unset table
 
 unset multiplot
+load here . "picture_close.gp"

@@ -7,15 +7,16 @@
 # order of convergence against the grid before it, log2 of the ratio of their differences. The
 # scheme comes from its closed form, so no grid is time-stepped.
 
-script = "refinement.gp"
-load ARG0[:strlen(ARG0) - strlen(script)] . "rod.gp"
+dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : ""
+caller = ARG0
+load dir(ARG0) . "rod.gp"
 load here . "exact.gp"
 
 moment = steps * time_step
 grids = 5
 rod_spacing = L
 
-set print "-"
+set print $out
 print sprintf("| spacing L | nodes | time step | steps to t = %g | largest difference from the heat equation | observed order |", moment)
 print "|---:|---:|---:|---:|---:|---:|"
 do for [k = 0:grids - 1] {
@@ -33,3 +34,4 @@ do for [k = 0:grids - 1] {
     print sprintf("| %g | %d | %g | %d | %.3g | %s |", spacing, grid_nodes, dt, n, largest, order)
     previous = largest
 }
+load here . "emit.gp"

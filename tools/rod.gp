@@ -1,10 +1,13 @@
-# The rod of the heat program, shared by the scripts beside this one. Each of them loads it first,
-# with its own file name in `script`, so that it is found wherever the scripts are run from:
-#     script = "plot.gp"
-#     load ARG0[:strlen(ARG0) - strlen(script)] . "rod.gp"
-# Afterwards `here` is the folder of the scripts, for loading the others.
+# The rod of the heat program, shared by the scripts beside this one. Each of them starts with
+#     dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : ""
+#     caller = ARG0
+#     load dir(ARG0) . "rod.gp"
+# so that it finds this file from its own path, whatever its name and wherever it is run from.
+# Afterwards `here` is the folder of the scripts, for loading the others, and `script` the
+# caller's own file name, for its messages. The parameters must agree with those in main.cpp.
 
-here = ARG0[:strlen(ARG0) - strlen("rod.gp")]
+here = dir(ARG0)
+script = caller[strlen(dir(caller)) + 1:]
 
 Tmin = 100.0
 Tmax = 400.0
@@ -25,5 +28,16 @@ factor_for(dt) = dt * K / (C * L * L)
 step_for(f) = f * C * L * L / K
 mnoj = factor_for(time_step)
 
+# The steps that the report's picture draws; step 7 is where the report is furthest from the
+# heat equation. And the time steps that the stability picture tries, below and above this grid's
+# limit, besides the limit itself.
+shown = "1 7 10 30 60 90"
+below_limit = 600
+above_limit = 660
+
 # The larger of two values: gnuplot has no max.
 larger(p, q) = p > q ? p : q
+
+# A string as one word of the shell, whatever it holds.
+escaped(s) = strstrt(s, "'") ? s[:strstrt(s, "'") - 1] . "'\\''" . escaped(s[strstrt(s, "'") + 1:]) : s
+quoted(s) = "'" . escaped(s) . "'"

@@ -3,13 +3,14 @@
 #     gnuplot -c tools/stability_plot.gp build/stability.png
 # Top: each grid mode's factor per step against the time step, and a close-up of the limit.
 # Bottom: the rod under time steps a little below, at and above the limit, from the scheme's
-# closed form. Needs gnuplot's pngcairo terminal.
+# closed form. Needs gnuplot's pngcairo terminal. See docs/analysis.md, "Stability".
 
-script = "stability_plot.gp"
-load ARG0[:strlen(ARG0) - strlen(script)] . "rod.gp"
+dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : ""
+caller = ARG0
+load dir(ARG0) . "rod.gp"
 
 if (ARGC != 1) {
-    print "usage: gnuplot -c " . ARG0 . " PICTURE.png"
+    print "usage: gnuplot -c " . caller . " PICTURE.png"
     exit status 1
 }
 if (strstrt(GPVAL_TERMINALS . " ", " pngcairo ") == 0) {
@@ -25,12 +26,14 @@ factor(j, dt) = gain(j, factor_for(dt))
 half_step = step_for(0.5)
 limit_step = step_for(limit_mnoj)
 
-# Below, at and above the limit: the rod after some steps, and how far it is from the straight line.
-tried = sprintf("600 %.10g 660", limit_step)
-tried_colours = "#2166ac #444444 #d7191c"
+# Below, at and above the limit (rod.gp): the rod after some steps, and how far it is from the
+# straight line. The run at the limit is drawn last, so that the nearly equal run below it cannot
+# hide it.
+tried = sprintf("%.10g %.10g %.10g", below_limit, above_limit, limit_step)
+tried_colours = "#74add1 #d7191c #000000"
 tried_step(k) = real(word(tried, k))
-tried_label(k) = k == 2 ? sprintf("time step %.6g, the limit", tried_step(k)) : \
-    sprintf("time step %g, %s the limit", tried_step(k), k == 1 ? "below" : "above")
+tried_label(k) = k == 3 ? sprintf("%.6g, the limit", tried_step(k)) : \
+    sprintf("%g, %s the limit", tried_step(k), k == 1 ? "below" : "above")
 shown_after = 50
 runs = 600
 
@@ -60,7 +63,8 @@ do for [k = 1:words(tried)] {
 unset print
 
 set terminal pngcairo size 1000,1300 enhanced font "DejaVu Sans,13" linewidth 2
-set output ARG1
+picture = ARG1
+load here . "picture_open.gp"
 
 set multiplot title sprintf("Where the scheme stops being stable on a rod of %d nodes\n" . \
     "{/*0.8 spacing L = %g; each step multiplies grid mode j by g_j = 1 - 4 mnoj sin^2(j {/Symbol p} / %d), mnoj = time step * K / (C L^2)}", \
@@ -69,11 +73,16 @@ set lmargin at screen 0.09
 set rmargin at screen 0.86
 set grid
 set samples 1401
-set palette defined (1 "#fdae61", modes / 2 "#d7191c", modes "#40004b")
+# One colour a mode: a light-to-dark scale for the long modes, and a colour of its own for each of
+# the four shortest, which meet the limit first.
+set palette defined (0.5 "#fee8c8", modes - 3.5 "#b30000", modes - 3.5 "#1b9e77", \
+    modes - 2.5 "#1b9e77", modes - 2.5 "#7570b3", modes - 1.5 "#7570b3", modes - 1.5 "#e7298a", \
+    modes - 0.5 "#e7298a", modes - 0.5 "#000000", modes + 0.5 "#000000")
+set palette maxcolors modes
 set cbrange [0.5:modes + 0.5]
 set cbtics 1, 1, modes
 set cblabel "mode j" offset 1, 0
-set colorbox user origin screen 0.89, screen 0.43 size screen 0.025, screen 0.45
+set colorbox user origin screen 0.89, screen 0.66 size screen 0.025, screen 0.22
 
 set tmargin at screen 0.88
 set bmargin at screen 0.66
@@ -86,12 +95,16 @@ set yrange [0:1.3]
 set xtics 0, 100, 700
 set ytics 0, 0.25, 1.25
 unset key
-set arrow 1 from 20, graph 0 to 20, graph 1 nohead dashtype 3 linecolor "gray30"
-set label 1 "the program's step, 20" at 25, 0.08 left font ",11"
+set arrow 1 from time_step, graph 0 to time_step, graph 1 nohead dashtype 3 linecolor "gray30"
+set label 1 sprintf("the program's time step, %g", time_step) at time_step + 5, 0.08 left \
+    font ",11"
 set arrow 2 from limit_step, graph 0 to limit_step, graph 1 nohead dashtype 2 linecolor "black"
 set label 2 "the limit" at limit_step - 5, 0.08 right font ",11"
-plot for [j = 1:modes] abs(factor(j, x)) with lines linewidth 1 linecolor palette cb j, \
-     1 with lines dashtype 2 linecolor "gray40"
+if (tabulating) { set table tables . "factors.txt" }
+plot for [j = 1:modes] abs(factor(j, x)) with lines linewidth 1 linecolor palette cb j \
+         title sprintf("mode %d", j), \
+     1 with lines dashtype 2 linecolor "gray40" notitle
+unset table
 unset arrow
 unset label
 
@@ -102,25 +115,30 @@ set xrange [half_step - 15:half_step + 25]
 set yrange [0.9:1.04]
 set xtics 5
 set ytics 0.02
+set style textbox opaque noborder
 set arrow 3 from half_step, graph 0 to half_step, graph 1 nohead dashtype 3 linecolor "gray30"
-set label 3 sprintf("mnoj = 1/2: %g", half_step) at half_step - 0.5, 0.91 right font ",11"
-set arrow 2 from limit_step, graph 0 to limit_step, graph 1 nohead dashtype 2 linecolor "black"
-set label 2 sprintf("this grid's limit: %.6g", limit_step) at limit_step + 0.5, 0.91 left \
+set label 3 sprintf("mnoj = 1/2: %g", half_step) at half_step - 0.5, 1.03 right boxed \
     font ",11"
-# Each line labelled just below itself, the longer modes further right.
-label_at(j) = half_step - 10 + 14 * (modes - j)
+set arrow 2 from limit_step, graph 0 to limit_step, graph 1 nohead dashtype 2 linecolor "black"
+set label 2 sprintf("this grid's limit: %.6g", limit_step) at limit_step + 0.5, 1.03 left \
+    boxed font ",11"
+# Each line named on itself, in its own colour; the shorter modes, which are steeper, further left.
+label_at(j) = half_step - 12 + 12 * (modes - j)
 do for [j = modes - 2:modes] {
-    set label 10 + j sprintf("mode %d", j) at label_at(j), abs(factor(j, label_at(j))) \
-        left offset 0.5, -0.7 font ",11"
+    set label 10 + j sprintf("mode %d", j) at label_at(j), abs(factor(j, label_at(j))) center \
+        boxed textcolor palette cb j font ",11"
 }
-plot for [j = modes - 3:modes] abs(factor(j, x)) with lines linewidth 1.5 linecolor palette cb j, \
-     1 with lines dashtype 2 linecolor "gray40"
+if (tabulating) { set table tables . "closeup.txt" }
+plot for [j = modes - 2:modes] abs(factor(j, x)) with lines linewidth 1.5 linecolor palette cb j \
+         title sprintf("mode %d", j), \
+     1 with lines dashtype 2 linecolor "gray40" notitle
+unset table
 unset colorbox
 unset arrow
 unset label
 
 set tmargin at screen 0.35
-set bmargin at screen 0.05
+set bmargin at screen 0.13
 set lmargin at screen 0.09
 set rmargin at screen 0.46
 set title sprintf("The rod after %d steps", shown_after) offset 0, -0.3
@@ -130,13 +148,16 @@ set xrange [-0.5:nodes - 0.5]
 set xtics 0, 2, nodes - 1
 set yrange [0:500]
 set ytics 0, 100, 500
-set key inside left top font ",11" box opaque samplen 2 spacing 1.1
-plot $profiles index 0 using 1:2 with linespoints pointtype 6 pointsize 1.6 linewidth 3 \
-         linecolor rgb word(tried_colours, 1) title tried_label(1), \
-     for [k = 2:words(tried)] $profiles index k - 1 using 1:2 with linespoints pointtype 7 \
-         pointsize 0.7 linewidth 1.5 linecolor rgb word(tried_colours, k) title tried_label(k), \
-     grid_line(x) with lines dashtype 2 linecolor "gray40" \
-         title "steady state"
+# The key below the panel, clear of the values that leave the ends' range.
+set key at screen 0.275, screen 0.075 center top font ",11" samplen 2 spacing 1.1 maxrows 4 \
+    title "time step" noopaque nobox
+if (tabulating) { set table tables . "profiles.txt" }
+plot for [k = 1:words(tried)] $profiles index k - 1 using 1:2 with linespoints \
+         pointtype k == 1 ? 6 : 7 pointsize k == 1 ? 1.5 : 0.6 linewidth k == 1 ? 4 : 1.5 \
+         linecolor rgb word(tried_colours, k) title tried_label(k), \
+     Tmin with lines dashtype 4 linecolor "gray30" title sprintf("%g and %g, the ends", Tmin, Tmax), \
+     Tmax with lines dashtype 4 linecolor "gray30" notitle
+unset table
 
 set lmargin at screen 0.56
 set rmargin at screen 0.97
@@ -149,9 +170,12 @@ set yrange [1e-2:1e6]
 set logscale y
 set ytics autofreq
 set format y "10^{%T}"
-set key inside left bottom font ",11" box opaque samplen 2
+set key at screen 0.765, screen 0.075 center top font ",11" samplen 2 spacing 1.1 maxrows 3 \
+    title "time step" noopaque nobox
+if (tabulating) { set table tables . "distance.txt" }
 plot for [k = 1:words(tried)] $distance index k - 1 using 1:2 with lines linewidth 1.5 \
-         linecolor rgb word(tried_colours, k) \
-         title sprintf("time step %.6g", tried_step(k))
+         linecolor rgb word(tried_colours, k) title tried_label(k)
+unset table
 
 unset multiplot
+load here . "picture_close.gp"
