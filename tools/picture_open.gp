@@ -10,7 +10,7 @@
 
 tabulating = exists("tables")
 if (tabulating) {
-    set terminal unknown
+    set output "/dev/null"
 } else {
     keeper = "sh " . quoted(here . "picture.sh")
     problem = system(keeper . " check " . quoted(picture) . " " . quoted(script))

@@ -45,7 +45,7 @@ set rmargin at screen 0.86
 set xrange [-0.5:nodes - 0.5]
 set xtics 0, 1, nodes - 1
 set xlabel "node" offset 0, 0.3
-set samples 1000
+set samples 400
 
 # Along the top of the first panel only, the position x = L * node.
 set x2range [-0.5 * L:(nodes - 0.5) * L]

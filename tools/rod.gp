@@ -28,12 +28,15 @@ factor_for(dt) = dt * K / (C * L * L)
 step_for(f) = f * C * L * L / K
 mnoj = factor_for(time_step)
 
-# The steps that the report's picture draws; step 7 is where the report is furthest from the
-# heat equation. And the time steps that the stability picture tries, below and above this grid's
-# limit, besides the limit itself.
+# What the pictures show. The steps that the report's picture draws; step 7 is where the report
+# is furthest from the heat equation. And the time steps that the stability picture tries, below
+# and above this grid's limit, besides the limit itself.
 shown = "1 7 10 30 60 90"
 below_limit = 600
 above_limit = 660
+# The stability picture's rod after this many steps, and its distances over this many.
+stability_after = 50
+runs = 600
 
 # The larger of two values: gnuplot has no max.
 larger(p, q) = p > q ? p : q

@@ -34,8 +34,6 @@ tried_colours = "#74add1 #d7191c #000000"
 tried_step(k) = real(word(tried, k))
 tried_label(k) = k == 3 ? sprintf("%.6g, the limit", tried_step(k)) : \
     sprintf("%g, %s the limit", tried_step(k), k == 1 ? "below" : "above")
-shown_after = 50
-runs = 600
 
 set print $profiles
 set print $distance
@@ -45,7 +43,7 @@ do for [k = 1:words(tried)] {
     load here . "scheme.gp"
     set print $profiles append
     do for [i = 0:nodes - 1] {
-        print sprintf("%d %.17g", i, i == 0 ? Tmin : i == nodes - 1 ? Tmax : scheme(i, shown_after))
+        print sprintf("%d %.17g", i, i == 0 ? Tmin : i == nodes - 1 ? Tmax : scheme(i, stability_after))
     }
     print ""
     print ""
@@ -141,7 +139,7 @@ set tmargin at screen 0.35
 set bmargin at screen 0.13
 set lmargin at screen 0.09
 set rmargin at screen 0.46
-set title sprintf("The rod after %d steps", shown_after) offset 0, -0.3
+set title sprintf("The rod after %d steps", stability_after) offset 0, -0.3
 set xlabel "node"
 set ylabel "temperature"
 set xrange [-0.5:nodes - 0.5]
