@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Checks the gnuplot scripts in tools/ the way the README uses them, from the program's real
+# Checks the gnuplot scripts in tools/ the way the documents use them, from the program's real
 # report. One case a run:
-#     plot_test.sh CASE HEAT TOOLS BASE README
-# Each run works in a new folder under BASE, removed at its end, so that runs at the same time
-# never share one. Exits 77 (skipped) when gnuplot is not installed.
+#     plot_test.sh CASE HEAT SOURCE BASE
+# with SOURCE the top of the repository. Each run works in a new folder under BASE, removed at its
+# end, so that runs at the same time never share one. Exits 77 (skipped) without gnuplot.
 set -euo pipefail
-case=$1 heat=$2 tools=$3 base=$4 readme=$5
-stored=$(dirname "$0")/report.txt
+case=$1 heat=$2 source=$3 base=$4
+tools=$source/tools
+tests=$source/tests
 
 if ! command -v gnuplot >/dev/null; then
     echo "gnuplot is not installed"
@@ -31,7 +32,7 @@ report=$work/report.txt
 # tolerance.
 exact_solution() {
     cat >"$work/exact_test.gp" <<'EOF'
-script = "exact_test.gp"
+caller = ARG0
 load ARG1 . "rod.gp"
 load here . "exact.gp"
 set print "-"
@@ -73,51 +74,27 @@ EOF
     gnuplot -c "$work/exact_test.gp" "$tools/"
 }
 
-# png_size FILE: the width and height a PNG's header gives, as WIDTHxHEIGHT.
-png_size() {
-    local signature bytes
-    read -r -a signature <<<"$(od -An -tx1 -N8 "$1")"
-    [ "${signature[*]:-}" = "89 50 4e 47 0d 0a 1a 0a" ] || fail "$1 is not a PNG: ${signature[*]:-empty}"
-    # The IHDR chunk follows the signature: width and height as big-endian 32-bit numbers.
-    read -r -a bytes <<<"$(od -An -tu1 -j16 -N8 "$1")"
-    echo "$(((bytes[0] << 24) + (bytes[1] << 16) + (bytes[2] << 8) + bytes[3]))x$(((bytes[4] << 24) + (bytes[5] << 16) + (bytes[6] << 8) + bytes[7]))"
+# expect_failure NAME STATUS LINE: the run just made exited 1, wrote nothing on standard output
+# and exactly LINE on standard error.
+expect_failure() {
+    [ "$2" -eq 1 ] || fail "$1: exit status $2, not 1: $(cat "$work/err")"
+    [ ! -s "$work/out" ] || fail "$1: something on standard output: $(head -c 200 "$work/out")"
+    [ "$(cat "$work/err")" = "$3" ] || fail "$1: standard error holds \"$(cat "$work/err")\", not \"$3\""
+    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$1: not one line on standard error"
 }
 
-# draw SCRIPT INPUT PICTURE: the drawing script run on the file INPUT as the README runs it;
-# it must succeed silently.
-draw() {
-    gnuplot -c "$tools/$1" "$3" <"$2" >"$work/out" 2>"$work/err" ||
-        fail "$1 failed on $2: $(cat "$work/err")"
-    [ ! -s "$work/err" ] || fail "$1 complained: $(cat "$work/err")"
-    [ ! -s "$work/out" ] || fail "$1 wrote to standard output"
-}
-
-# expect_size PICTURE SCRIPT: PICTURE is a PNG of the size that SCRIPT's terminal line asks for.
-expect_size() {
-    local size
-    size=$(sed -n 's/^set terminal pngcairo size \([0-9]*\),\([0-9]*\) .*/\1x\2/p' "$tools/$2")
-    [ -n "$size" ] || fail "no pngcairo size in $2"
-    [ "$(png_size "$1")" = "$size" ] || fail "the picture is $(png_size "$1"), not $size"
-    echo "a $size PNG"
-}
-
-# The real report gives a PNG of the size the script asks for, and gnuplot says nothing.
-picture() {
-    draw plot.gp "$report" "$work/temperature.png"
-    expect_size "$work/temperature.png" plot.gp
-}
-
-# Anything but a whole report is refused with one line on standard error naming the fault, and
-# nothing is written: an earlier picture stays as it was, and none is made where there was none.
-# Each row: a name, a shell command that writes the input (with $report the real report), and
-# the line on standard error after "plot.gp: ".
-refused() {
-    local cases=(
+# What report.gp hands the scripts decides what they draw and tabulate: a whole report passes, as
+# the fixed ends around each line, rebuilt with one space between its values, and anything else
+# is refused with one line on standard error that names the first fault.
+checker() {
+    local refused=(
         "garbage|echo garbage|line 1 holds garbage, not a number"
         "three numbers|echo 1 2 3|line 1 holds 3 values, not 18"
+        "a 19th value on every line|sed 's/ \$/ 200 /' \"\$report\"|line 1 holds 19 values, not 18"
         "empty input|true|no report on standard input"
         "blank lines only|printf '\n\n'|line 1 is empty"
         "cut short|head -30 \"\$report\"|it ends after 30 lines, not 90"
+        "one line short|head -89 \"\$report\"|it ends after 89 lines, not 90"
         "a line too many|cat \"\$report\"; head -1 \"\$report\"|more than 90 lines"
         "a blank line inside|sed '5s/.*//' \"\$report\"|line 5 is empty"
         "a blank line at the end of a short report|head -89 \"\$report\"; echo|line 90 is empty"
@@ -125,7 +102,9 @@ refused() {
         "huge value|sed '4s/^[^ ]*/1e300/' \"\$report\"|line 4 holds 1e300, outside the range 100 to 400 of every report"
         "negative value|sed '7s/^[^ ]*/-1e6/' \"\$report\"|line 7 holds -1e6, outside the range 100 to 400 of every report"
         "value above the hot end|sed '9s/ [^ ]* \$/ 500 /' \"\$report\"|line 9 holds 500, outside the range 100 to 400 of every report"
+        "value just above the hot end|sed '9s/ [^ ]* \$/ 400.0001 /' \"\$report\"|line 9 holds 400.0001, outside the range 100 to 400 of every report"
         "value below the cold end|sed '90s/^[^ ]*/99.99/' \"\$report\"|line 90 holds 99.99, outside the range 100 to 400 of every report"
+        "value just below the cold end|sed '90s/^[^ ]*/99.9999/' \"\$report\"|line 90 holds 99.9999, outside the range 100 to 400 of every report"
         "not a number|sed '2s/^[^ ]*/nan/' \"\$report\"|line 2 holds nan, not a number"
         "double quotes|sed '6s/^[^ ]*/\"ab\"/' \"\$report\"|line 6 holds \"ab\", not a number"
         "NUL and control bytes|sed '2s/^[^ ]*/1\\x00\\x01\\x1b[31m/' \"\$report\"|line 2 holds 1\\x00\\x01\\x1b[31m, not a number"
@@ -134,62 +113,168 @@ refused() {
         "endless zero bytes|cat /dev/zero|65536 bytes or more, longer than any report"
         "endless lines of values|yes \"\$(head -1 \"\$report\")\"|more than 90 lines"
     )
-    local entry name input why status before
-    printf 'an earlier picture\n' >"$work/earlier.png"
-    before=$(cksum <"$work/earlier.png")
-    for entry in "${cases[@]}"; do
+    # Each accepted input, and the report it must be read as.
+    local accepted=(
+        "the report itself|cat|cat"
+        "lines without their trailing space|sed 's/ \$//'|cat"
+        "CRLF line endings|sed 's/\$/\\r/'|cat"
+        "blank lines after the report|cat; printf '\n \n\n'|cat"
+        "no line break after the last line|head -c -1|cat"
+        "tabs and runs of spaces between values|sed 's/ /\\t/; s/ /   /g'|cat"
+        "values at the fixed ends|sed '1s/^198.4/100/; 1s/203.2 \$/400 /'|sed '1s/^198.4/100/; 1s/203.2 \$/400 /'"
+    )
+    local entry name input why status expected
+    cat >"$work/report_check.gp" <<'EOF'
+caller = ARG0
+load ARG1 . "rod.gp"
+load here . "report.gp"
+set print "-"
+print $history
+EOF
+    for entry in "${refused[@]}"; do
         IFS='|' read -r name input why <<<"$entry"
         status=0
-        gnuplot -c "$tools/plot.gp" "$work/earlier.png" < <(eval "$input" 2>/dev/null) \
+        gnuplot -c "$work/report_check.gp" "$tools/" < <(eval "$input" 2>/dev/null) \
             >"$work/out" 2>"$work/err" || status=$?
-        expect_refusal "$name" "$status" "plot.gp: $why"
-        [ "$(cksum <"$work/earlier.png")" = "$before" ] || fail "$name: the earlier picture changed"
-        status=0
-        gnuplot -c "$tools/plot.gp" "$work/none.png" < <(eval "$input" 2>/dev/null) \
-            >"$work/out" 2>"$work/err" || status=$?
-        expect_refusal "$name" "$status" "plot.gp: $why"
-        [ ! -e "$work/none.png" ] || fail "$name: a picture was made"
-        status=0
-        gnuplot "$tools/accuracy.gp" < <(eval "$input" 2>/dev/null) >"$work/out" 2>"$work/err" ||
-            status=$?
-        expect_refusal "$name" "$status" "accuracy.gp: $why"
+        expect_failure "$name" "$status" "report_check.gp: $why"
     done
-    echo "${#cases[@]} inputs refused"
-}
-
-# expect_refusal NAME STATUS LINE: the run just made exited 1, wrote nothing on standard output
-# and exactly LINE on standard error.
-expect_refusal() {
-    [ "$2" -eq 1 ] || fail "$1: exit status $2, not 1: $(cat "$work/err")"
-    [ ! -s "$work/out" ] || fail "$1: something on standard output"
-    [ "$(cat "$work/err")" = "$3" ] || fail "$1: standard error holds \"$(cat "$work/err")\", not \"$3\""
-    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$1: not one line on standard error"
-}
-
-# The ways a report may reach the scripts changed without changing a value are drawn and
-# tabulated exactly as the report itself is.
-accepted() {
-    local cases=(
-        "lines without their trailing space|sed 's/ \$//'"
-        "CRLF line endings|sed 's/\$/\\r/'"
-        "blank lines after the report|cat; printf '\n \n\n'"
-        "no line break after the last line|head -c -1"
-        "tabs and runs of spaces between values|sed 's/ /\\t/; s/ /   /g'"
-    )
-    local entry name input
-    draw plot.gp "$report" "$work/report.png"
-    run_script accuracy.gp "$report"
-    for entry in "${cases[@]}"; do
-        IFS='|' read -r name input <<<"$entry"
+    for entry in "${accepted[@]}"; do
+        IFS='|' read -r name input expected <<<"$entry"
         eval "$input" <"$report" >"$work/variant.txt"
-        ! cmp -s "$work/variant.txt" "$report" || fail "$name: the input is the report itself"
-        draw plot.gp "$work/variant.txt" "$work/variant.png"
-        cmp "$work/variant.png" "$work/report.png" >&2 || fail "$name: drawn differently"
-        gnuplot "$tools/accuracy.gp" <"$work/variant.txt" >"$work/variant.md" 2>"$work/err" ||
-            fail "$name: accuracy.gp failed: $(cat "$work/err")"
-        cmp "$work/variant.md" "$work/accuracy.gp.out" >&2 || fail "$name: tabulated differently"
+        eval "$expected" <"$report" | sed 's/^/100 /; s/ $/ 400/' >"$work/expected.txt"
+        status=0
+        gnuplot -c "$work/report_check.gp" "$tools/" <"$work/variant.txt" >"$work/out" \
+            2>"$work/err" || status=$?
+        [ "$status" -eq 0 ] && [ ! -s "$work/err" ] || fail "$name: refused: $(cat "$work/err")"
+        grep . "$work/out" | diff "$work/expected.txt" - >&2 || fail "$name: not read as the report"
     done
-    echo "${#cases[@]} variants drawn as the report"
+    echo "${#refused[@]} inputs refused, ${#accepted[@]} accepted"
+}
+
+# png_size FILE: the width and height a whole PNG's header gives, as WIDTHxHEIGHT; fails unless the
+# file is a PNG that ends with its end chunk.
+png_size() {
+    local signature end bytes
+    read -r -a signature <<<"$(od -An -tx1 -N8 "$1")"
+    [ "${signature[*]:-}" = "89 50 4e 47 0d 0a 1a 0a" ] || fail "$1 is not a PNG: ${signature[*]:-empty}"
+    end=$(tail -c 12 "$1" | od -An -tx1 | tr -d ' \n')
+    [ "$end" = 0000000049454e44ae426082 ] || fail "$1 does not end with the PNG's end chunk"
+    # The IHDR chunk follows the signature: width and height as big-endian 32-bit numbers.
+    read -r -a bytes <<<"$(od -An -tu1 -j16 -N8 "$1")"
+    echo "$(((bytes[0] << 24) + (bytes[1] << 16) + (bytes[2] << 8) + bytes[3]))x$(((bytes[4] << 24) + (bytes[5] << 16) + (bytes[6] << 8) + bytes[7]))"
+}
+
+# expect_picture PICTURE SCRIPT: PICTURE is a whole PNG of the size SCRIPT's terminal asks for,
+# and its folder holds nothing else that the draw left behind.
+expect_picture() {
+    local size
+    size=$(sed -n 's/^set terminal pngcairo size \([0-9]*\),\([0-9]*\) .*/\1x\2/p' "$tools/$2")
+    [ -n "$size" ] || fail "no pngcairo size in $2"
+    [ "$(png_size "$1")" = "$size" ] || fail "$1 is $(png_size "$1"), not $size"
+    expect_no_leftovers "$(dirname "$1")"
+}
+
+# expect_no_leftovers FOLDER: no temporary picture is left in FOLDER.
+expect_no_leftovers() {
+    local left
+    left=$(find "$1" -maxdepth 1 -name '.*.png.*')
+    [ -z "$left" ] || fail "left behind: $left"
+}
+
+# tabulate SCRIPT [INPUT]: the drawing script writes what each panel plots as tables into
+# $work/tables/, instead of drawing; it must succeed silently.
+tabulate() {
+    rm -rf "$work/tables"
+    mkdir "$work/tables"
+    gnuplot -e "tables = '$work/tables/'" -c "$tools/$1" "$work/unused.png" <"${2:-/dev/null}" \
+        >"$work/out" 2>"$work/err" || fail "$1 failed: $(cat "$work/err")"
+    [ ! -s "$work/err" ] && [ ! -s "$work/out" ] || fail "$1 said: $(cat "$work/err" "$work/out")"
+    [ ! -e "$work/unused.png" ] || fail "$1 drew a picture while tabulating"
+}
+
+# What each panel of the report's picture plots: the report's values after the steps shown, the
+# exact solution at the same times, their difference, and every step of the interior. Then the
+# ways the drawing is refused: a refused input leaves an earlier picture as it was, and none is
+# made where there was none; so does a refused input for the accuracy table.
+picture() {
+    local status before
+    tabulate plot.gp "$report"
+    gnuplot -c "$tests/panels.gp" temperature "$tools/" "$work/tables/" "$report"
+
+    printf 'an earlier picture\n' >"$work/earlier.png"
+    before=$(cksum <"$work/earlier.png")
+    status=0
+    head -30 "$report" | gnuplot -c "$tools/plot.gp" "$work/earlier.png" >"$work/out" 2>"$work/err" ||
+        status=$?
+    expect_failure "cut short, over an earlier picture" "$status" "plot.gp: it ends after 30 lines, not 90"
+    [ "$(cksum <"$work/earlier.png")" = "$before" ] || fail "the earlier picture changed"
+    status=0
+    head -30 "$report" | gnuplot -c "$tools/plot.gp" "$work/none.png" >"$work/out" 2>"$work/err" ||
+        status=$?
+    expect_failure "cut short, to a new picture" "$status" "plot.gp: it ends after 30 lines, not 90"
+    [ ! -e "$work/none.png" ] || fail "a picture was made from a refused input"
+    status=0
+    head -30 "$report" | gnuplot "$tools/accuracy.gp" >"$work/out" 2>"$work/err" || status=$?
+    expect_failure "cut short, for the accuracy table" "$status" "accuracy.gp: it ends after 30 lines, not 90"
+    expect_no_leftovers "$work"
+}
+
+# What each panel of the stability picture plots: every mode's factor, the close-up, and the runs
+# below, above and at the limit, against the scheme time-stepped by the test itself.
+stability_picture() {
+    tabulate stability_plot.gp
+    gnuplot -c "$tests/panels.gp" stability "$tools/" "$work/tables/"
+}
+
+# A picture that cannot be written in full fails with one line naming what failed, and leaves an
+# earlier picture byte for byte and nothing else behind; a table that cannot be written fails the
+# same way. The pictures are drawn with the stability script, which needs no input: both drawing
+# scripts open and close their pictures through the same two files.
+failed_writes() {
+    local status before
+    status=0
+    gnuplot -c "$tools/stability_plot.gp" /dev/full >"$work/out" 2>"$work/err" || status=$?
+    expect_failure "a picture on a full disk" "$status" \
+        "stability_plot.gp: cannot draw /dev/full: /dev/full is not a regular file"
+    status=0
+    gnuplot -c "$tools/stability_plot.gp" "$work/nowhere/s.png" >"$work/out" 2>"$work/err" ||
+        status=$?
+    expect_failure "a picture in a folder that does not exist" "$status" \
+        "stability_plot.gp: cannot draw $work/nowhere/s.png: there is no folder $work/nowhere"
+    [ ! -e "$work/nowhere" ] || fail "the folder was made"
+
+    mkdir "$work/pictures"
+    printf 'an earlier picture\n' >"$work/pictures/s.png"
+    before=$(cksum <"$work/pictures/s.png")
+    status=0
+    (
+        trap '' XFSZ
+        ulimit -f 20
+        exec gnuplot -c "$tools/stability_plot.gp" "$work/pictures/s.png"
+    ) >"$work/out" 2>"$work/err" || status=$?
+    expect_failure "a file-size limit" "$status" \
+        "stability_plot.gp: the picture could not be written in full to $work/pictures/s.png"
+    [ "$(cksum <"$work/pictures/s.png")" = "$before" ] || fail "the earlier picture changed"
+    expect_no_leftovers "$work/pictures"
+
+    # Every script that prints writes through emit.gp, which the table scripts below prove.
+    local script
+    for script in "$tools"/*.gp; do
+        ! grep -q 'set print "-"' "$script" || fail "$(basename "$script") prints to standard output itself"
+        if grep -q 'set print $out' "$script"; then
+            [ "$(tail -1 "$script")" = 'load here . "emit.gp"' ] ||
+                fail "$(basename "$script") does not end by writing its output through emit.gp"
+        fi
+    done
+    for script in accuracy.gp closed_form.gp stability.gp; do
+        status=0
+        gnuplot "$tools/$script" <"$report" >/dev/full 2>"$work/err" || status=$?
+        expect_failure "$script to a full disk" "$status" "$script: the output could not be written in full"
+    done
+    status=0
+    gnuplot "$tools/stability.gp" >&- 2>"$work/err" || status=$?
+    expect_failure "a closed standard output" "$status" "stability.gp: the output could not be written in full"
+    echo "every failed write failed"
 }
 
 # Without awk or head the report cannot be checked, and the scripts say so in one line; so they do
@@ -202,110 +287,138 @@ missing() {
     status=0
     PATH=$work/bin "$gnuplot" -c "$tools/plot.gp" "$work/none.png" <"$report" \
         >"$work/out" 2>"$work/err" || status=$?
-    expect_refusal "no awk" "$status" \
+    expect_failure "no awk" "$status" \
         "plot.gp: awk and head are needed to check the report, and one of them is missing"
     [ ! -e "$work/none.png" ] || fail "no awk: a picture was made"
     status=0
     gnuplot "$tools/plot.gp" <"$report" >"$work/out" 2>"$work/err" || status=$?
-    expect_refusal "no picture path" "$status" \
-        "usage: ./build/heat | gnuplot -c $tools/plot.gp PICTURE.png"
-    echo "both refused"
+    expect_failure "no picture path" "$status" "usage: ./build/heat | gnuplot -c $tools/plot.gp PICTURE.png"
+    status=0
+    gnuplot "$tools/stability_plot.gp" >"$work/out" 2>"$work/err" </dev/null || status=$?
+    expect_failure "no picture path" "$status" "usage: gnuplot -c $tools/stability_plot.gp PICTURE.png"
+    echo "all refused"
 }
 
-# Copied to a folder whose path holds a quote, double quotes, spaces and a backslash, and run
-# from another folder, the scripts give what they give in place.
+# Copied into a folder whose path holds a quote, double quotes, spaces and a backslash, each under a
+# name of its own with a space in it, and run from another folder, the scripts work as in place
+# and name themselves by their new names.
 any_path() {
-    local odd="$work/it's a \"tool\" \\ folder/tools"
+    local odd="$work/it's a \"tool\" \\ folder/tools" status file
     mkdir -p "$odd" "$work/elsewhere"
-    cp "$tools"/*.gp "$tools"/*.awk "$odd/"
-    draw plot.gp "$report" "$work/report.png"
-    run_script accuracy.gp "$report"
-    (cd "$work/elsewhere" && gnuplot -c "$odd/plot.gp" ../odd.png <"$report") ||
-        fail "plot.gp failed from $odd"
-    cmp "$work/odd.png" "$work/report.png" >&2 || fail "drawn differently from $odd"
-    (cd "$work/elsewhere" && gnuplot "$odd/accuracy.gp" <"$report") >"$work/odd.md" ||
-        fail "accuracy.gp failed from $odd"
-    cmp "$work/odd.md" "$work/accuracy.gp.out" >&2 || fail "tabulated differently from $odd"
+    for file in "$tools"/*; do
+        case $file in
+        *.gp) cp "$file" "$odd/my $(basename "$file")" ;;
+        *) cp "$file" "$odd/" ;;
+        esac
+    done
+    # Only the shared files keep their names.
+    for file in rod exact scheme report difference emit picture_open picture_close; do
+        mv "$odd/my $file.gp" "$odd/$file.gp"
+    done
+    (cd "$work/elsewhere" && gnuplot "$odd/my closed_form.gp") >"$work/odd.txt" ||
+        fail "closed_form.gp failed from $odd"
+    cmp "$work/odd.txt" "$report" >&2 || fail "closed_form.gp printed another report from $odd"
+    status=0
+    (cd "$work/elsewhere" && head -3 "$report" | gnuplot -c "$odd/my plot.gp" "$odd/t.png") \
+        >"$work/out" 2>"$work/err" || status=$?
+    expect_failure "a renamed copy" "$status" "my plot.gp: it ends after 3 lines, not 90"
+    # A picture gets what the umask allows, not the temporary file's owner-only mode.
+    (cd "$work/elsewhere" && umask 027 &&
+        gnuplot -c "$odd/my stability_plot.gp" "../it's a \"picture\".png") ||
+        fail "stability_plot.gp failed from $odd"
+    expect_picture "$work/it's a \"picture\".png" stability_plot.gp
+    [ "$(stat -c %a "$work/it's a \"picture\".png")" = 640 ] ||
+        fail "the picture has mode $(stat -c %a "$work/it's a \"picture\".png"), not 640"
     tools=$odd exact_solution
-}
-
-# readme_table NAME FILE: the Markdown table in FILE, printed by the command NAME, stands in the
-# README as it is, line for line.
-readme_table() {
-    local rows
-    rows=$(wc -l <"$2")
-    [ "$rows" -ge 3 ] || fail "$1 printed $rows lines, not a table: $(cat "$2")"
-    grep -F -x -A $((rows - 1)) "$(head -1 "$2")" "$readme" >"$work/readme.md" ||
-        fail "the README has no table headed like the one $1 prints"
-    diff "$2" "$work/readme.md" >&2 || fail "the README's table is not the one $1 prints"
-    cat "$2"
-}
-
-# run_script NAME [INPUT]: gnuplot runs tools/NAME, on INPUT if given, into $work/NAME.out; it
-# must succeed silently.
-run_script() {
-    gnuplot "$tools/$1" <"${2:-/dev/null}" >"$work/$1.out" 2>"$work/$1.err" ||
-        fail "$1 failed: $(cat "$work/$1.err")"
-    [ ! -s "$work/$1.err" ] || fail "$1 complained: $(cat "$work/$1.err")"
-}
-
-# The README's accuracy table is the one the accuracy script prints from the real report.
-accuracy_table() {
-    run_script accuracy.gp "$report"
-    [ "$(wc -l <"$work/accuracy.gp.out")" -eq 8 ] || fail "not 8 lines: $(cat "$work/accuracy.gp.out")"
-    readme_table accuracy.gp "$work/accuracy.gp.out"
-}
-
-# The README's refinement and stability tables are the ones their scripts print.
-refinement_table() {
-    run_script refinement.gp
-    readme_table refinement.gp "$work/refinement.gp.out"
-}
-
-stability_table() {
-    run_script stability.gp
-    readme_table stability.gp "$work/stability.gp.out"
-}
-
-# Every figure the figures script prints stands in the README in the same words, wherever its
-# lines break: both are compared with code marks dropped, runs of white space made one space and
-# capitals made small.
-readme_figures() {
-    local text line missing=0
-    run_script figures.gp
-    text=$(tr -d '`' <"$readme" | tr -s ' \t\n' '   ' | tr '[:upper:]' '[:lower:]')
-    while IFS= read -r line; do
-        line=$(printf '%s' "$line" | tr -s ' \t' '  ' | tr '[:upper:]' '[:lower:]')
-        if [[ "$text" != *"$line"* ]]; then
-            echo "not in the README: $line" >&2
-            missing=$((missing + 1))
-        fi
-    done <"$work/figures.gp.out"
-    [ "$missing" -eq 0 ] || fail "$missing of the figures are not in the README"
-    echo "$(wc -l <"$work/figures.gp.out") figures in the README"
 }
 
 # The scheme's closed form, which does no time stepping, prints the program's report byte for
 # byte, the stored one too.
 closed_form() {
-    run_script closed_form.gp
-    cmp "$work/closed_form.gp.out" "$report" >&2 || fail "the closed form is not the program's report"
-    cmp "$work/closed_form.gp.out" "$stored" >&2 || fail "the closed form is not tests/report.txt"
+    gnuplot "$tools/closed_form.gp" >"$work/closed.txt" || fail "closed_form.gp failed"
+    cmp "$work/closed.txt" "$report" >&2 || fail "the closed form is not the program's report"
+    cmp "$work/closed.txt" "$tests/report.txt" >&2 || fail "the closed form is not tests/report.txt"
     echo "$(wc -l <"$report") lines, the same"
 }
 
-# The stability picture: a PNG of the size its script asks for, made silently, and a usage line
-# without the picture's path.
-stability_picture() {
-    local status=0
-    draw stability_plot.gp /dev/null "$work/stability.png"
-    gnuplot "$tools/stability_plot.gp" >"$work/out" 2>"$work/err" </dev/null || status=$?
-    expect_refusal "no picture path" "$status" "usage: gnuplot -c $tools/stability_plot.gp PICTURE.png"
-    expect_size "$work/stability.png" stability_plot.gp
+# Every command that README.md and docs/ show after "$ " runs as written, from a copy of the
+# repository's top with the program in build/, and prints what they show below it: the lines in
+# its block, or else the Markdown table that follows the block, whole and in order; a command that
+# draws a picture draws a whole one. Then every figure they mark, VALUE<!--name-->, is the value
+# that tools/figures.gp prints under that name, and every figure it prints is marked somewhere.
+docs() {
+    local repo=$work/repo doc lines i n command expected status count=0 shown fence='```'
+    mkdir -p "$repo/build" "$repo/tests"
+    ln -s "$heat" "$repo/build/heat"
+    ln -s "$tools" "$repo/tools"
+    for doc in "$source/README.md" "$source"/docs/*.md; do
+        mapfile -t lines <"$doc"
+        n=${#lines[@]}
+        for ((i = 0; i < n; i++)); do
+            [ "${lines[i]}" = "$fence" ] && [ "${lines[i + 1]:0:2}" = '$ ' ] || continue
+            command=${lines[i + 1]:2}
+            shown="$(basename "$doc"), line $((i + 2)): $command"
+            : >"$work/expected"
+            for ((i += 2; i < n; i++)); do
+                [ "${lines[i]}" != "$fence" ] || break
+                printf '%s\n' "${lines[i]}" >>"$work/expected"
+            done
+            if [ ! -s "$work/expected" ]; then
+                for ((i++; i < n; i++)); do
+                    [ -z "${lines[i]}" ] || break
+                done
+                for (( ; i < n; i++)); do
+                    [ "${lines[i]:0:1}" = '|' ] || break
+                    printf '%s\n' "${lines[i]}" >>"$work/expected"
+                done
+            fi
+            status=0
+            (cd "$repo" && bash -c "$command") >"$work/out" 2>&1 </dev/null || status=$?
+            diff "$work/expected" "$work/out" >&2 || fail "$shown: not the output shown"
+            if [ "$status" -ne 0 ]; then
+                [ "$status" -eq 1 ] && grep -q '^[a-z_]*\.gp: ' "$work/expected" ||
+                    fail "$shown: exit status $status"
+            fi
+            case $command in
+            *.png) expect_picture "$repo/${command##* }" "$(sed 's/.* tools\/\([a-z_]*\.gp\) .*/\1/' <<<"$command")" ;;
+            esac
+            count=$((count + 1))
+        done
+    done
+    [ "$count" -gt 0 ] || fail "no command shown"
+
+    local figures=$work/figures.txt name value text rest before marks=0 wrong=0
+    (cd "$repo" && gnuplot tools/figures.gp) >"$figures" || fail "figures.gp failed"
+    [ -z "$(cut -d' ' -f1 "$figures" | sort | uniq -d)" ] || fail "figures.gp repeats a name"
+    text=$(cat "$source/README.md" "$source"/docs/*.md | tr -s ' \n' '  ')
+    rest=$text
+    while [[ "$rest" == *"<!--"* ]]; do
+        before=${rest%%<!--*}
+        rest=${rest#*<!--}
+        name=${rest%%-->*}
+        rest=${rest#*-->}
+        value=$(sed -n "s/^$name //p" "$figures")
+        if [ -z "$value" ]; then
+            echo "the documents mark $name, which figures.gp does not print" >&2
+            wrong=$((wrong + 1))
+        elif [[ "$before" != *"$value" ]]; then
+            echo "$name is $value, but the documents say: ...$(tail -c 60 <<<"$before")" >&2
+            wrong=$((wrong + 1))
+        fi
+        marks=$((marks + 1))
+    done
+    while read -r name value; do
+        if [[ "$text" != *"<!--$name-->"* ]]; then
+            echo "the documents do not state $name, $value" >&2
+            wrong=$((wrong + 1))
+        fi
+    done <"$figures"
+    [ "$wrong" -eq 0 ] || fail "$wrong of the figures are wrong or missing"
+    echo "$count commands, $marks figures"
 }
 
 case $case in
-exact_solution | picture | refused | accepted | missing | any_path | accuracy_table | \
-    refinement_table | stability_table | readme_figures | closed_form | stability_picture) "$case" ;;
+exact_solution | checker | picture | stability_picture | failed_writes | missing | any_path | \
+    closed_form | docs) "$case" ;;
 *) fail "no case $case" ;;
 esac

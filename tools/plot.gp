@@ -60,7 +60,7 @@ set yrange [Tmin:Tmax]
 set ytics Tmin, 50, Tmax
 set grid
 set key inside left top box opaque maxrows words(shown) + 1 font ",11" samplen 2
-if (tabulating) { set table tables . "temperature.txt" }
+if (tabulating) { set table tables . "temperature.txt"; set format "%.17g" }
 plot for [i = 1:words(shown)] $history matrix every :::row(i)::row(i) using 1:3 \
          with points pointtype shape(i) pointsize 1.1 linecolor rgb colour(i) \
          title sprintf("step %d: report", step(i)), \
@@ -80,7 +80,7 @@ set ylabel "difference"
 set autoscale y
 set ytics autofreq
 set key inside left top box opaque maxrows words(shown) font ",11" samplen 1
-if (tabulating) { set table tables . "difference.txt" }
+if (tabulating) { set table tables . "difference.txt"; set format "%.17g" }
 plot for [i = 1:words(shown)] $history matrix every :::row(i)::row(i) \
          using 1:($3 - exact($1 * L, step(i) * time_step)) \
          with points pointtype shape(i) pointsize 1.1 linecolor rgb colour(i) \
@@ -117,7 +117,7 @@ set cbtics ("100" squeezed(-100), "150" squeezed(-50), "190" squeezed(-10), "200
 set palette defined (-1 "#053061", -0.75 "#2166ac", -0.5 "#4393c3", -0.25 "#92c5de", \
     -0.08 "#d1e5f0", 0 "#f7f7f7", 0.08 "#fddbc7", 0.25 "#f4a582", 0.5 "#d6604d", \
     0.75 "#b2182b", 1 "#67001f")
-if (tabulating) { set table tables . "history.txt" }
+if (tabulating) { set table tables . "history.txt"; set format "%.17g" }
 plot $history matrix every ::1::nodes - 2 using 1:($2 + 1):(squeezed(changed($3))) with image
 unset table
 

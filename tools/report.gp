@@ -2,10 +2,10 @@
 # after rod.gp. Anything but a whole report is refused with one line on standard error and exit
 # status 1, before anything is drawn or printed; report.awk, beside this file, decides.
 #
-# Afterwards $history holds one line per time step, 90 in all, with the temperatures of all 20
-# nodes: the fixed ends 100 and 400 around the 18 interior values of the report.
+# Afterwards $history holds one line per step with the temperatures of all the nodes: the fixed
+# ends around the interior values of the report.
 
-# Far more than a report holds (about 11 KB), and a bound on what is read from anything else.
+# Several times what a report holds, and a bound on what is read from anything else.
 limit = 65536
 
 if (strstrt(system("command -v awk >/dev/null 2>&1 && command -v head >/dev/null 2>&1 && " . \
@@ -14,18 +14,9 @@ if (strstrt(system("command -v awk >/dev/null 2>&1 && command -v head >/dev/null
     exit status 1
 }
 
-# The checker's path as one shell word, whatever the folder's name holds.
-path = here . "report.awk"
-checker = "'"
-do for [i = 1:strlen(path)] {
-    c = path[i:i]
-    checker = checker . (c eq "'" ? "'\\''" : c)
-}
-checker = checker . "'"
-
 check = sprintf("head -c %d 2>/dev/null | LC_ALL=C awk -v script=%s -v steps=%d -v values=%d " . \
-    "-v lowest=%d -v highest=%d -v limit=%d -f %s", limit + 1, script, steps, nodes - 2, \
-    Tmin, Tmax, limit, checker)
+    "-v lowest=%d -v highest=%d -v limit=%d -f %s", limit + 1, quoted(script), steps, nodes - 2, \
+    Tmin, Tmax, limit, quoted(here . "report.awk"))
 
 # One datablock line per input line: standard input can be read only once.
 set datafile separator "\n"

@@ -6,8 +6,9 @@
 # Afterwards `here` is the folder of the scripts, for loading the others, and `script` the
 # caller's own file name, for its messages. The parameters must agree with those in main.cpp.
 
-here = dir(ARG0)
-script = caller[strlen(dir(caller)) + 1:]
+here = ARG0[:strlen(ARG0) - strlen("rod.gp")]
+name_of(path) = strstrt(path, "/") ? name_of(path[strstrt(path, "/") + 1:]) : path
+script = name_of(caller)
 
 Tmin = 100.0
 Tmax = 400.0

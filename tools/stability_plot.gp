@@ -18,6 +18,10 @@ if (strstrt(GPVAL_TERMINALS . " ", " pngcairo ") == 0) {
     exit status 1
 }
 
+set terminal pngcairo size 1000,1300 enhanced font "DejaVu Sans,13" linewidth 2
+picture = ARG1
+load here . "picture_open.gp"
+
 load here . "scheme.gp"
 
 modes = nodes - 2
@@ -60,9 +64,6 @@ do for [k = 1:words(tried)] {
 }
 unset print
 
-set terminal pngcairo size 1000,1300 enhanced font "DejaVu Sans,13" linewidth 2
-picture = ARG1
-load here . "picture_open.gp"
 
 set multiplot title sprintf("Where the scheme stops being stable on a rod of %d nodes\n" . \
     "{/*0.8 spacing L = %g; each step multiplies grid mode j by g_j = 1 - 4 mnoj sin^2(j {/Symbol p} / %d), mnoj = time step * K / (C L^2)}", \
@@ -98,7 +99,7 @@ set label 1 sprintf("the program's time step, %g", time_step) at time_step + 5, 
     font ",11"
 set arrow 2 from limit_step, graph 0 to limit_step, graph 1 nohead dashtype 2 linecolor "black"
 set label 2 "the limit" at limit_step - 5, 0.08 right font ",11"
-if (tabulating) { set table tables . "factors.txt" }
+if (tabulating) { set table tables . "factors.txt"; set format "%.17g" }
 plot for [j = 1:modes] abs(factor(j, x)) with lines linewidth 1 linecolor palette cb j \
          title sprintf("mode %d", j), \
      1 with lines dashtype 2 linecolor "gray40" notitle
@@ -126,7 +127,7 @@ do for [j = modes - 2:modes] {
     set label 10 + j sprintf("mode %d", j) at label_at(j), abs(factor(j, label_at(j))) center \
         boxed textcolor palette cb j font ",11"
 }
-if (tabulating) { set table tables . "closeup.txt" }
+if (tabulating) { set table tables . "closeup.txt"; set format "%.17g" }
 plot for [j = modes - 2:modes] abs(factor(j, x)) with lines linewidth 1.5 linecolor palette cb j \
          title sprintf("mode %d", j), \
      1 with lines dashtype 2 linecolor "gray40" notitle
@@ -149,7 +150,7 @@ set ytics 0, 100, 500
 # The key below the panel, clear of the values that leave the ends' range.
 set key at screen 0.275, screen 0.075 center top font ",11" samplen 2 spacing 1.1 maxrows 4 \
     title "time step" noopaque nobox
-if (tabulating) { set table tables . "profiles.txt" }
+if (tabulating) { set table tables . "profiles.txt"; set format "%.17g" }
 plot for [k = 1:words(tried)] $profiles index k - 1 using 1:2 with linespoints \
          pointtype k == 1 ? 6 : 7 pointsize k == 1 ? 1.5 : 0.6 linewidth k == 1 ? 4 : 1.5 \
          linecolor rgb word(tried_colours, k) title tried_label(k), \
@@ -170,7 +171,7 @@ set ytics autofreq
 set format y "10^{%T}"
 set key at screen 0.765, screen 0.075 center top font ",11" samplen 2 spacing 1.1 maxrows 3 \
     title "time step" noopaque nobox
-if (tabulating) { set table tables . "distance.txt" }
+if (tabulating) { set table tables . "distance.txt"; set format "%.17g" }
 plot for [k = 1:words(tried)] $distance index k - 1 using 1:2 with lines linewidth 1.5 \
          linecolor rgb word(tried_colours, k) title tried_label(k)
 unset table

@@ -1,0 +1,183 @@
+# Checks what each panel of a picture plots, from the tables that its drawing script writes with
+# `tables` set, against values found here:
+#     gnuplot -c panels.gp temperature TOOLS/ TABLES/ REPORT
+#     gnuplot -c panels.gp stability TOOLS/ TABLES/
+# The report's values are read from the report itself, the exact solution comes from exact.gp
+# (checked against independent values by a test of its own), and the scheme is time-stepped here.
+# The tables hold six significant digits. Prints one line a fault, and exits 1 if there is any.
+
+dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : ""
+caller = ARG0
+load ARG2 . "rod.gp"
+folder = ARG3
+set print "-"
+faults = 0
+
+# Each table split into one file a curve, FILE.K for curve K counted from 0, with its points
+# only, and the titles of its curves, one a line, in FILE.titles.
+system("cd " . quoted(folder) . " && for file in *.txt; do awk '" . \
+    "/^# Curve [0-9]+ of/ { c = $3; next } " . \
+    "/^# Curve title: / { sub(/^# Curve title: \"/, \"\"); sub(/\"$/, \"\"); " . \
+    "title[c] = $0; next } /^#/ { next } NF { print > (FILENAME \".\" c) } " . \
+    "END { for (k = 0; k <= c; k++) print title[k] > (FILENAME \".titles\") }' \"$file\"; done")
+title(file, k) = system(sprintf("sed -n %dp %s", k + 1, quoted(folder . file . ".titles")))
+curves(file) = int(system("wc -l <" . quoted(folder . file . ".titles")))
+# The points of curve k that gnuplot drew (type i), on the rod if asked.
+drawn(file, k) = int(system(sprintf("awk '$NF != \"u\"' %s | wc -l", quoted(sprintf("%s%s.%d", \
+    folder, file, k)))))
+# A title's number after `before`: "step 7: report" gives 7 after "step ".
+trimmed(w) = w[strlen(w):] eq ":" || w[strlen(w):] eq "," ? w[:strlen(w) - 1] : w
+after(text, before) = strstrt(text, before) ? \
+    real(trimmed(word(text[strstrt(text, before) + strlen(before):], 1))) : NaN
+
+# The command that compares curve k of `file`, point by point, with the expression `want` of the
+# point's $1, and counts its points against `points`. gnuplot holds the values of matrix data as
+# single-precision floats: a value may be off by 1e-4 at 1 and by 1e-5 of itself at 100 or more.
+check(want) = sprintf("stats '%s%s.%d' using (strcol(3) ne 'u' ? ", folder, file, k) . \
+    "abs($2 - (" . want . ")) / (10 + abs(" . want . ")) : NaN) nooutput; " . \
+    "if (STATS_records != points || STATS_max > 1e-5) { faults = faults + 1; " . \
+    "print sprintf('FAIL: %s, curve %d (%s): %d points, %d expected, off by up to %g', " . \
+    "file, k, title(file, k), STATS_records, points, STATS_max) }"
+expect(ok, text) = ok ? "" : text
+complain = 'if (strlen(problem) > 0) { faults = faults + 1; print "FAIL: " . problem }'
+
+if (ARG1 eq "temperature") {
+    set datafile separator "\n"
+    set table $report
+    plot ARG4 using (strcol(1)) with table
+    unset table
+    set datafile separator whitespace
+    load here . "exact.gp"
+    reported(s, node) = node == 0 ? Tmin : node == nodes - 1 ? Tmax : real(word($report[s], int(node)))
+    shown_count = words(shown)
+
+    # The temperatures: the report's points after each step shown, the steady line, and the exact
+    # solution at the same times, on the rod only.
+    file = "temperature.txt"
+    problem = expect(curves(file) == 2 * shown_count + 1, sprintf("%s has %d curves, not %d", \
+        file, curves(file), 2 * shown_count + 1))
+    eval complain
+    do for [i = 1:shown_count] {
+        s = int(word(shown, i))
+        k = i - 1
+        problem = expect(title(file, k) eq sprintf("step %d: report", s), \
+            sprintf("%s curve %d is \"%s\", not step %d", file, k, title(file, k), s))
+        eval complain
+        points = nodes
+        eval check("reported(s, $1)")
+        k = shown_count + i
+        t = s * time_step
+        problem = expect(after(title(file, k), "t = ") == t, \
+            sprintf("%s curve %d is \"%s\", not t = %g", file, k, title(file, k), t))
+        eval complain
+        points = drawn(file, k)
+        eval check("exact($1 * L, t)")
+        problem = expect(points > 300, sprintf("%s curve %d: only %d points on the rod", file, \
+            k, points))
+        eval complain
+    }
+    k = shown_count
+    points = drawn(file, k)
+    eval check("steady($1 * L)")
+
+    # The differences at the nodes, for the same steps.
+    file = "difference.txt"
+    do for [i = 1:shown_count] {
+        s = int(word(shown, i))
+        k = i - 1
+        problem = expect(title(file, k) eq sprintf("step %d", s), \
+            sprintf("%s curve %d is \"%s\", not step %d", file, k, title(file, k), s))
+        eval complain
+        points = nodes
+        eval check("reported(s, $1) - exact($1 * L, s * time_step)")
+    }
+
+    # Every step of the interior nodes, the colour following the square root of the change from
+    # the starting temperature, with its sign.
+    # The colours are printed to six digits, which near the scale's ends is 1e-3 of temperature.
+    file = "history.txt"
+    stats folder . file . ".0" using (abs(Tstart + sgn($3) * $3**2 - reported(int($2), $1))) nooutput
+    problem = expect(STATS_records == steps * (nodes - 2) && STATS_max < 2e-3, \
+        sprintf("%s: %d values, %d expected, off by up to %g", file, STATS_records, \
+        steps * (nodes - 2), STATS_max))
+    eval complain
+    stats folder . file . ".0" using 1:2 nooutput
+    problem = expect(STATS_min_x == 1 && STATS_max_x == nodes - 2 && STATS_min_y == 1 && \
+        STATS_max_y == steps, sprintf("%s covers nodes %g to %g and steps %g to %g", file, \
+        STATS_min_x, STATS_max_x, STATS_min_y, STATS_max_y))
+    eval complain
+}
+
+if (ARG1 eq "stability") {
+    M = nodes - 1
+    factor_of(dt) = dt * K / (C * L * L)
+    # Each mode's factor per step, from its own formula.
+    mode_factor(j, dt) = abs(1 - 4 * factor_of(dt) * sin(j * pi / (2 * M))**2)
+    limit = 1 / (2 * cos(pi / (2 * M))**2) * C * L * L / K
+
+    file = "factors.txt"
+    do for [j = 1:nodes - 2] {
+        k = j - 1
+        problem = expect(title(file, k) eq sprintf("mode %d", j), \
+            sprintf("%s curve %d is \"%s\", not mode %d", file, k, title(file, k), j))
+        eval complain
+        points = 1401
+        eval check("mode_factor(j, $1)")
+    }
+    file = "closeup.txt"
+    do for [k = 0:2] {
+        j = nodes - 4 + k
+        problem = expect(title(file, k) eq sprintf("mode %d", j), \
+            sprintf("%s curve %d is \"%s\", not mode %d", file, k, title(file, k), j))
+        eval complain
+        points = 1401
+        eval check("mode_factor(j, $1)")
+    }
+
+    # The runs below, above and at the limit, time-stepped here: the rod after some steps, and
+    # its largest distance from the straight line after each step.
+    tried = sprintf("%.10g %.10g %.10g", below_limit, above_limit, limit)
+    # awk computes in IEEE doubles, as the program does, and is far quicker than gnuplot's loops.
+    stepping = "'BEGIN { M = nodes - 1; T[0] = low; T[M] = high; " . \
+        "for (i = 1; i < M; i++) T[i] = start; for (n = 0; n <= steps; n++) { far = 0; " . \
+        "for (i = 1; i < M; i++) { d = T[i] - (low + (high - low) * i / M); " . \
+        "if (d < 0) d = -d; if (d > far) far = d } printf \"%d %.17g\\n\", n, far " . \
+        "> (out \"distance\"); if (n == after) for (i = 0; i <= M; i++) " . \
+        "printf \"%d %.17g\\n\", i, T[i] > (out \"profile\"); " . \
+        "for (i = 1; i < M; i++) New[i] = ((T[i - 1] - 2 * T[i]) + T[i + 1]) * f + T[i]; " . \
+        "for (i = 1; i < M; i++) T[i] = New[i] } }'"
+    option(name, value) = sprintf(" -v %s=%.17g", name, value)
+    do for [r = 1:3] {
+        dt = real(word(tried, r))
+        k = r - 1
+        problem = expect(abs(after(title("profiles.txt", k), "") - dt) < 5e-4 * dt && \
+            title("distance.txt", k) eq title("profiles.txt", k), \
+            sprintf("the run %d is \"%s\" and \"%s\", not time step %g", k, \
+            title("profiles.txt", k), title("distance.txt", k), dt))
+        eval complain
+        expected = sprintf("%sstepped.%d.", folder, k)
+        system("awk -v out=" . quoted(expected) . option("f", factor_of(dt)) . \
+            option("nodes", nodes) . option("steps", runs) . option("after", stability_after) . \
+            option("low", Tmin) . option("high", Tmax) . option("start", Tstart) . " " . stepping)
+        set table $stepped
+        plot expected . "profile" using 1:2 with table
+        set table $far
+        plot expected . "distance" using 1:2 with table
+        unset table
+        file = "profiles.txt"
+        points = nodes
+        eval check("real(word($stepped[int($1) + 1], 2))")
+        file = "distance.txt"
+        points = runs + 1
+        eval check("real(word($far[int($1) + 1], 2))")
+    }
+    file = "profiles.txt"
+    problem = expect(curves(file) == 5, sprintf("%s has %d curves, not the three runs and the ends", \
+        file, curves(file)))
+    eval complain
+}
+
+if (faults > 0) {
+    exit status 1
+}
+print sprintf("%s: every panel plots what it should", ARG1)
