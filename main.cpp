@@ -1,6 +1,6 @@
 // Heat conduction along a rod of N equally spaced nodes whose two end nodes are held at fixed
 // temperatures. An explicit scheme (forward difference in time, central difference in space)
-// advances the interior temperatures for 90 time steps and prints them after every step.
+// advances the interior temperatures for 90 steps of length `time`, printing them after each.
 #include <iostream>
 
 // The parameters live in a namespace so that `time` does not collide with the C library's clock.
@@ -26,7 +26,7 @@ int main()
 {
     using namespace rod;
 
-    // Stable for mnoj <= 1/2 on any grid, on this one up to 1 / (2 cos^2(pi / 38)); here 0.016.
+    // Stable while mnoj <= 1/2 on any grid; docs/analysis.md derives this grid's own limit.
     // Qualified: the C library's time() is visible here as well.
     const double mnoj = static_cast<double>(rod::time) * K / (C * L * L);
 

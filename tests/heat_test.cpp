@@ -10,6 +10,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <langinfo.h>
+#include <locale.h>
 #include <optional>
 #include <poll.h>
 #include <sstream>
@@ -32,6 +34,8 @@ enum class Stdin { SilentPipe, DevNull, Closed };
 
 struct Invocation {
     std::vector<std::string> argv{HEAT_PATH};
+    // The environment the program gets; without one, the test's own.
+    std::optional<std::vector<std::string>> env;
     Stdin input = Stdin::SilentPipe;
     Output output = Output::Pipe;
     // Callers that ignore SIGPIPE and SIGXFSZ get a failed write back as an error instead.
@@ -247,6 +251,14 @@ Outcome run(const Invocation &inv)
         argv.push_back(const_cast<char *>(arg.c_str()));
     }
     argv.push_back(nullptr);
+    std::vector<char *> envp;
+    if (inv.env) {
+        for (const auto &var : *inv.env) {
+            envp.push_back(const_cast<char *>(var.c_str()));
+        }
+        envp.push_back(nullptr);
+    }
+    char *const *const environment = inv.env ? envp.data() : environ;
 
     std::optional<TempFile> file;
     const Wiring streams[] = {inputWiring(inv.input), outputWiring(inv.output, file),
@@ -272,7 +284,7 @@ Outcome run(const Invocation &inv)
             childMustSucceed(sigprocmask(SIG_SETMASK, &none, nullptr) == 0, "sigprocmask");
             childMustSucceed(signal(SIGPIPE, action) != SIG_ERR, "signal");
             childMustSucceed(signal(SIGXFSZ, action) != SIG_ERR, "signal");
-            execve(program->c_str(), argv.data(), environ);
+            execve(program->c_str(), argv.data(), environment);
             childMustSucceed(false, "execve");
         }
     }
@@ -456,7 +468,8 @@ TEST_P(Arguments, ChangeNothing)
 INSTANTIATE_TEST_SUITE_P(
     Heat, Arguments,
     testing::Values(ArgumentList{"Help", {"--help"}}, ArgumentList{"Version", {"--version"}},
-                    ArgumentList{"StepCount", {"-n", "5"}}, ArgumentList{"EmptyArgument", {""}},
+                    ArgumentList{"StepCount", {"-n", "5"}}, ArgumentList{"BareNumber", {"5"}},
+                    ArgumentList{"EmptyArgument", {""}},
                     ArgumentList{"FileDashAndNumbers", {"/dev/null", "-", "20", "400"}}),
     caseName<ArgumentList>);
 
@@ -481,6 +494,62 @@ INSTANTIATE_TEST_SUITE_P(Heat, Input,
                                          StandardInput{"DevNull", Stdin::DevNull},
                                          StandardInput{"SilentPipe", Stdin::SilentPipe}),
                          caseName<StandardInput>);
+
+// The first installed locale that writes numbers with a decimal comma, if there is one: a program
+// that followed the locale named in its environment would write 198,4 there.
+std::optional<std::string> commaLocale()
+{
+    for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8",
+                             "nl_NL.UTF-8", "ru_RU.UTF-8", "de_DE", "fr_FR"}) {
+        const locale_t locale = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
+        if (locale == static_cast<locale_t>(0)) {
+            continue;
+        }
+        const bool comma = std::string(nl_langinfo_l(RADIXCHAR, locale)) == ",";
+        freelocale(locale);
+        if (comma) {
+            return std::string(name);
+        }
+    }
+    return std::nullopt;
+}
+
+struct EnvironmentCase {
+    std::string name;
+    std::vector<std::string> env; // "LOCALE" in a value stands for a comma-decimal locale
+};
+
+class Environment : public testing::TestWithParam<EnvironmentCase> {};
+
+// The program reads no environment: none at all, a comma-decimal locale named in every locale
+// variable, and variables that a program might take its parameters from give the same report.
+TEST_P(Environment, ChangesNothing)
+{
+    Invocation inv;
+    inv.env.emplace();
+    for (std::string var : GetParam().env) {
+        const auto at = var.find("LOCALE");
+        if (at != std::string::npos) {
+            const auto locale = commaLocale();
+            if (!locale) {
+                GTEST_SKIP() << "no locale with a decimal comma is installed here";
+            }
+            var.replace(at, 6, *locale);
+        }
+        inv.env->push_back(var);
+    }
+    expectCleanReport(run(inv));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Heat, Environment,
+    testing::Values(EnvironmentCase{"Empty", {}},
+                    EnvironmentCase{"CommaDecimalLocale",
+                                    {"LANG=LOCALE", "LC_ALL=LOCALE", "LC_NUMERIC=LOCALE"}},
+                    EnvironmentCase{"Parameters",
+                                    {"N=5", "STEPS=5", "TIME=600", "HEAT_STEPS=5", "LANG=C",
+                                     "POSIXLY_CORRECT=1", "PATH=/nonexistent"}}),
+    caseName<EnvironmentCase>);
 
 struct WriteFailure {
     std::string name;

@@ -1,7 +1,9 @@
-# Prints how far the heat program's report is from the exact solution of the heat equation:
+# Prints how far the heat program's report is from the exact solution of the heat equation, as
+# the rows of a Markdown table:
 #     ./build/heat | gnuplot tools/accuracy.gp
 # For a few steps, and for the step where it is largest, the largest difference over the interior
-# nodes and the node where it occurs, as the rows of a Markdown table.
+# nodes and the node where it occurs. See docs/analysis.md, "How close the report is to the heat
+# equation".
 
 dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : ""
 caller = ARG0

@@ -1,11 +1,7 @@
-# Prints how the scheme converges to the heat equation as the grid is refined, as the rows of a
-# Markdown table:
+# Prints how the scheme converges to the heat equation as the grid is refined, the spacing halved
+# again and again with the program's mnoj, as the rows of a Markdown table:
 #     gnuplot tools/refinement.gp
-# The spacing L is halved again and again with mnoj kept at the program's 0.016, so the time step,
-# mnoj * C * L^2 / K, falls with L^2. For each grid: the largest difference between the scheme and
-# the heat equation at t = 1800, the report's last line, over the grid's nodes, and the observed
-# order of convergence against the grid before it, log2 of the ratio of their differences. The
-# scheme comes from its closed form, so no grid is time-stepped.
+# See docs/analysis.md, "Refinement".
 
 dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : ""
 caller = ARG0
