@@ -116,16 +116,16 @@ set xtics 5
 set ytics 0.02
 set style textbox opaque noborder
 set arrow 3 from half_step, graph 0 to half_step, graph 1 nohead dashtype 3 linecolor "gray30"
-set label 3 sprintf("mnoj = 1/2: %g", half_step) at half_step - 0.5, 1.03 right boxed \
+set label 3 sprintf("mnoj = 1/2: %g", half_step) at half_step - 0.5, 1.03 right boxed front \
     font ",11"
 set arrow 2 from limit_step, graph 0 to limit_step, graph 1 nohead dashtype 2 linecolor "black"
 set label 2 sprintf("this grid's limit: %.6g", limit_step) at limit_step + 0.5, 1.03 left \
-    boxed font ",11"
+    boxed front font ",11"
 # Each line named on itself, in its own colour; the shorter modes, which are steeper, further left.
 label_at(j) = half_step - 12 + 12 * (modes - j)
 do for [j = modes - 2:modes] {
     set label 10 + j sprintf("mode %d", j) at label_at(j), abs(factor(j, label_at(j))) center \
-        boxed textcolor palette cb j font ",11"
+        boxed front textcolor palette cb j font ",11"
 }
 if (tabulating) { set table tables . "closeup.txt"; set format "%.17g" }
 plot for [j = modes - 2:modes] abs(factor(j, x)) with lines linewidth 1.5 linecolor palette cb j \
