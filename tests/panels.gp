@@ -33,7 +33,9 @@ after(text, before) = strstrt(text, before) ? \
 # The command that compares curve k of `file`, point by point, with the expression `want` of the
 # point's $1, and counts its points against `points`. gnuplot holds the values of matrix data as
 # single-precision floats: a value may be off by 1e-4 at 1 and by 1e-5 of itself at 100 or more.
-check(want) = sprintf("stats '%s%s.%d' using (strcol(3) ne 'u' ? ", folder, file, k) . \
+# A string inside a gnuplot string in single quotes, which doubles a single quote.
+single(s) = strstrt(s, "'") ? s[:strstrt(s, "'")] . "'" . single(s[strstrt(s, "'") + 1:]) : s
+check(want) = sprintf("stats '%s%s.%d' using (strcol(3) ne 'u' ? ", single(folder), file, k) . \
     "abs($2 - (" . want . ")) / (10 + abs(" . want . ")) : NaN) nooutput; " . \
     "if (STATS_records != points || STATS_max > 1e-5) { faults = faults + 1; " . \
     "print sprintf('FAIL: %s, curve %d (%s): %d points, %d expected, off by up to %g', " . \

@@ -186,7 +186,10 @@ expect_no_leftovers() {
 tabulate() {
     rm -rf "$work/tables"
     mkdir "$work/tables"
-    gnuplot -e "tables = '$work/tables/'" -c "$tools/$1" "$work/unused.png" <"${2:-/dev/null}" \
+    # The folder as a gnuplot string in double quotes, whatever its path holds.
+    local folder=${work//\\/\\\\}
+    folder=${folder//\"/\\\"}
+    gnuplot -e "tables = \"$folder/tables/\"" -c "$tools/$1" "$work/unused.png" <"${2:-/dev/null}" \
         >"$work/out" 2>"$work/err" || fail "$1 failed: $(cat "$work/err")"
     [ ! -s "$work/err" ] && [ ! -s "$work/out" ] || fail "$1 said: $(cat "$work/err" "$work/out")"
     [ ! -e "$work/unused.png" ] || fail "$1 drew a picture while tabulating"
