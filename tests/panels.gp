@@ -35,9 +35,12 @@ after(text, before) = strstrt(text, before) ? \
 # single-precision floats: a value may be off by 1e-4 at 1 and by 1e-5 of itself at 100 or more.
 # A string inside a gnuplot string in single quotes, which doubles a single quote.
 single(s) = strstrt(s, "'") ? s[:strstrt(s, "'")] . "'" . single(s[strstrt(s, "'") + 1:]) : s
-check(want) = sprintf("stats '%s%s.%d' using (strcol(3) ne 'u' ? ", single(folder), file, k) . \
+# With `stride` above 1 it compares only every stride-th point, and does not count them.
+stride = 1
+check(want) = sprintf("stats '%s%s.%d' every %d using (strcol(3) ne 'u' ? ", single(folder), \
+    file, k, stride) . \
     "abs($2 - (" . want . ")) / (10 + abs(" . want . ")) : NaN) nooutput; " . \
-    "if (STATS_records != points || STATS_max > 1e-5) { faults = faults + 1; " . \
+    "if ((stride == 1 && STATS_records != points) || STATS_max > 1e-5) { faults = faults + 1; " . \
     "print sprintf('FAIL: %s, curve %d (%s): %d points, %d expected, off by up to %g', " . \
     "file, k, title(file, k), STATS_records, points, STATS_max) }"
 expect(ok, text) = ok ? "" : text
@@ -72,8 +75,11 @@ if (ARG1 eq "temperature") {
         problem = expect(after(title(file, k), "t = ") == t, \
             sprintf("%s curve %d is \"%s\", not t = %g", file, k, title(file, k), t))
         eval complain
+        # Each point costs a whole series; every fifth is enough to tell another time.
         points = drawn(file, k)
+        stride = 5
         eval check("exact($1 * L, t)")
+        stride = 1
         problem = expect(points > 300, sprintf("%s curve %d: only %d points on the rod", file, \
             k, points))
         eval complain
@@ -123,7 +129,7 @@ if (ARG1 eq "stability") {
         problem = expect(title(file, k) eq sprintf("mode %d", j), \
             sprintf("%s curve %d is \"%s\", not mode %d", file, k, title(file, k), j))
         eval complain
-        points = 1401
+        points = 701
         eval check("mode_factor(j, $1)")
     }
     file = "closeup.txt"
@@ -132,7 +138,7 @@ if (ARG1 eq "stability") {
         problem = expect(title(file, k) eq sprintf("mode %d", j), \
             sprintf("%s curve %d is \"%s\", not mode %d", file, k, title(file, k), j))
         eval complain
-        points = 1401
+        points = 701
         eval check("mode_factor(j, $1)")
     }
 
@@ -170,7 +176,7 @@ if (ARG1 eq "stability") {
         points = nodes
         eval check("real(word($stepped[int($1) + 1], 2))")
         file = "distance.txt"
-        points = runs + 1
+        points = runs / 2 + 1
         eval check("real(word($far[int($1) + 1], 2))")
     }
     file = "profiles.txt"

@@ -83,9 +83,9 @@ expect_failure() {
     [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$1: not one line on standard error"
 }
 
-# What report.gp hands the scripts decides what they draw and tabulate: a whole report passes, as
-# the fixed ends around each line, rebuilt with one space between its values, and anything else
-# is refused with one line on standard error that names the first fault.
+# What report.gp hands the scripts decides what they draw and tabulate: a whole report passes,
+# each line rebuilt with one space between its values, and anything else is refused with one line
+# on standard error that names the first fault.
 checker() {
     local refused=(
         "garbage|echo garbage|line 1 holds garbage, not a number"
@@ -131,23 +131,39 @@ load here . "report.gp"
 set print "-"
 print $history
 EOF
+    # The checker's command as report.gp runs it, through sh as gnuplot does: its output is what
+    # report.gp makes $history of.
+    gnuplot -e "show_check = 1" -c "$work/report_check.gp" "$tools/" >"$work/check.sh" </dev/null ||
+        fail "report.gp did not show its checker's command"
+    grep -q 'report.awk' "$work/check.sh" || fail "not the checker's command: $(cat "$work/check.sh")"
     for entry in "${refused[@]}"; do
         IFS='|' read -r name input why <<<"$entry"
         status=0
-        gnuplot -c "$work/report_check.gp" "$tools/" < <(eval "$input" 2>/dev/null) \
-            >"$work/out" 2>"$work/err" || status=$?
+        sh "$work/check.sh" < <(eval "$input" 2>/dev/null) >"$work/out" 2>"$work/err" || status=$?
+        [ "$(cat "$work/out")" = "!" ] || fail "$name: let through: $(head -c 200 "$work/out")"
+        : >"$work/out"
         expect_failure "$name" "$status" "report_check.gp: $why"
     done
     for entry in "${accepted[@]}"; do
         IFS='|' read -r name input expected <<<"$entry"
         eval "$input" <"$report" >"$work/variant.txt"
-        eval "$expected" <"$report" | sed 's/^/100 /; s/ $/ 400/' >"$work/expected.txt"
+        eval "$expected" <"$report" | sed 's/ $//' >"$work/expected.txt"
         status=0
-        gnuplot -c "$work/report_check.gp" "$tools/" <"$work/variant.txt" >"$work/out" \
-            2>"$work/err" || status=$?
+        sh "$work/check.sh" <"$work/variant.txt" >"$work/out" 2>"$work/err" || status=$?
         [ "$status" -eq 0 ] && [ ! -s "$work/err" ] || fail "$name: refused: $(cat "$work/err")"
-        grep . "$work/out" | diff "$work/expected.txt" - >&2 || fail "$name: not read as the report"
+        diff "$work/expected.txt" "$work/out" >&2 || fail "$name: not read as the report"
     done
+
+    # End to end, through report.gp: the fixed ends around each line of the report, and the
+    # checker's refusal handed on as the script's own, with nothing else.
+    gnuplot -c "$work/report_check.gp" "$tools/" <"$report" >"$work/out" 2>"$work/err" ||
+        fail "report.gp refused the report: $(cat "$work/err")"
+    sed 's/^/100 /; s/ $/ 400/' "$report" | diff - <(grep . "$work/out") >&2 ||
+        fail "report.gp did not hand on the report"
+    status=0
+    head -89 "$report" | gnuplot -c "$work/report_check.gp" "$tools/" >"$work/out" 2>"$work/err" ||
+        status=$?
+    expect_failure "report.gp, one line short" "$status" "report_check.gp: it ends after 89 lines, not 90"
     echo "${#refused[@]} inputs refused, ${#accepted[@]} accepted"
 }
 
@@ -265,8 +281,8 @@ failed_writes() {
     for script in "$tools"/*.gp; do
         ! grep -q 'set print "-"' "$script" || fail "$(basename "$script") prints to standard output itself"
         if grep -q 'set print $out' "$script"; then
-            [ "$(tail -1 "$script")" = 'load here . "emit.gp"' ] ||
-                fail "$(basename "$script") does not end by writing its output through emit.gp"
+            grep -q '^ *load here . "emit.gp"$' "$script" ||
+                fail "$(basename "$script") does not write its output through emit.gp"
         fi
     done
     for script in accuracy.gp closed_form.gp stability.gp; do

@@ -109,7 +109,7 @@ reordered = 0
 do for [n = 1:steps] {
     do for [i = 1:interior] {
         reordered = larger(reordered, \
-            abs(backwards(i * L, n * time_step) - exact(i * L, n * time_step)))
+            abs(backwards(i * L, n * time_step) - equation[at(n, i)]))
     }
 }
 print figure("reordered", up(reordered, 1))

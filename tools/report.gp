@@ -17,6 +17,14 @@ if (strstrt(system("command -v awk >/dev/null 2>&1 && command -v head >/dev/null
 check = sprintf("head -c %d 2>/dev/null | LC_ALL=C awk -v script=%s -v steps=%d -v values=%d " . \
     "-v lowest=%d -v highest=%d -v limit=%d -f %s", limit + 1, quoted(script), steps, nodes - 2, \
     Tmin, Tmax, limit, quoted(here . "report.awk"))
+# With `show_check` set, the command is printed on standard output instead, and nothing is read:
+# the tests run it on many inputs without starting gnuplot for each.
+if (exists("show_check")) {
+    set print $out
+    print check
+    load here . "emit.gp"
+    exit status 0
+}
 
 # One datablock line per input line: standard input can be read only once.
 set datafile separator "\n"

@@ -52,7 +52,8 @@ do for [k = 1:words(tried)] {
     print ""
     print ""
     set print $distance append
-    do for [n = 0:runs] {
+    # Every other step is enough for a curve on a log scale, and halves the work.
+    do for [n = 0:runs:2] {
         largest = 0
         do for [i = 1:nodes - 2] {
             largest = larger(largest, abs(scheme(i, n) - grid_line(i)))
@@ -71,7 +72,7 @@ set multiplot title sprintf("Where the scheme stops being stable on a rod of %d 
 set lmargin at screen 0.09
 set rmargin at screen 0.86
 set grid
-set samples 1401
+set samples 701
 # One colour a mode: a light-to-dark scale for the long modes, and a colour of its own for each of
 # the four shortest, which meet the limit first.
 set palette defined (0.5 "#fee8c8", modes - 3.5 "#b30000", modes - 3.5 "#1b9e77", \
