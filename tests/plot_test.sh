@@ -276,6 +276,25 @@ failed_writes() {
     [ "$(cksum <"$work/pictures/s.png")" = "$before" ] || fail "the earlier picture changed"
     expect_no_leftovers "$work/pictures"
 
+    # A draw ended half way, here by killing gnuplot as soon as its temporary picture exists,
+    # leaves the earlier picture too, and nothing else once the picture's writer has seen the end.
+    local gnuplot_pid tries
+    gnuplot -c "$tools/stability_plot.gp" "$work/pictures/s.png" >"$work/out" 2>"$work/err" &
+    gnuplot_pid=$!
+    for ((tries = 0; tries < 500; tries++)); do
+        [ -z "$(find "$work/pictures" -name '.*.png.*')" ] || break
+        sleep 0.01
+    done
+    kill -KILL "$gnuplot_pid" 2>/dev/null || true
+    wait "$gnuplot_pid" 2>/dev/null || true
+    [ "$tries" -lt 500 ] || fail "no temporary picture appeared"
+    for ((tries = 0; tries < 500; tries++)); do
+        [ -n "$(find "$work/pictures" -name '.*.png.*')" ] || break
+        sleep 0.01
+    done
+    [ "$(cksum <"$work/pictures/s.png")" = "$before" ] || fail "an interrupted draw changed the picture"
+    expect_no_leftovers "$work/pictures"
+
     # Every script that prints writes through emit.gp, which the table scripts below prove.
     local script
     for script in "$tools"/*.gp; do
