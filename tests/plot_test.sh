@@ -247,8 +247,8 @@ stability_picture() {
 
 # A picture that cannot be written in full fails with one line naming what failed, and leaves an
 # earlier picture byte for byte and nothing else behind; a table that cannot be written fails the
-# same way. The pictures are drawn with the stability script, which needs no input: both drawing
-# scripts open and close their pictures through the same two files.
+# same way. Both drawing scripts open and close their pictures through the same two files, so
+# each case needs only one of them.
 failed_writes() {
     local status before
     status=0
@@ -269,10 +269,10 @@ failed_writes() {
     (
         trap '' XFSZ
         ulimit -f 20
-        exec gnuplot -c "$tools/stability_plot.gp" "$work/pictures/s.png"
+        exec gnuplot -c "$tools/plot.gp" "$work/pictures/s.png" <"$report"
     ) >"$work/out" 2>"$work/err" || status=$?
     expect_failure "a file-size limit" "$status" \
-        "stability_plot.gp: the picture could not be written in full to $work/pictures/s.png"
+        "plot.gp: the picture could not be written in full to $work/pictures/s.png"
     [ "$(cksum <"$work/pictures/s.png")" = "$before" ] || fail "the earlier picture changed"
     expect_no_leftovers "$work/pictures"
 
@@ -362,9 +362,9 @@ any_path() {
     expect_failure "a renamed copy" "$status" "my plot.gp: it ends after 3 lines, not 90"
     # A picture gets what the umask allows, not the temporary file's owner-only mode.
     (cd "$work/elsewhere" && umask 027 &&
-        gnuplot -c "$odd/my stability_plot.gp" "../it's a \"picture\".png") ||
-        fail "stability_plot.gp failed from $odd"
-    expect_picture "$work/it's a \"picture\".png" stability_plot.gp
+        gnuplot -c "$odd/my plot.gp" "../it's a \"picture\".png" <"$report") ||
+        fail "plot.gp failed from $odd"
+    expect_picture "$work/it's a \"picture\".png" plot.gp
     [ "$(stat -c %a "$work/it's a \"picture\".png")" = 640 ] ||
         fail "the picture has mode $(stat -c %a "$work/it's a \"picture\".png"), not 640"
     tools=$odd exact_solution

@@ -34,6 +34,7 @@ print figure("shown_steps", sprintf("%s and %s", \
     system("echo " . shown . " | sed 's/ [^ ]*$//; s/ /, /g'"), word(shown, words(shown))))
 print figure("weights", sprintf("%g, %g and %g", mnoj, 1 - 2 * mnoj, mnoj))
 print figure("six_r", sprintf("%g", 6 * mnoj))
+print figure("input_limit", sprintf("%g KiB", input_limit / 1024))
 
 # The report, from the scheme's closed form: its size, its extremes, how far it is from the time
 # stepping done here as the program does it, and how close a printed value comes to a rounding

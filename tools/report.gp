@@ -5,9 +5,6 @@
 # Afterwards $history holds one line per step with the temperatures of all the nodes: the fixed
 # ends around the interior values of the report.
 
-# Several times what a report holds, and a bound on what is read from anything else.
-limit = 65536
-
 if (strstrt(system("command -v awk >/dev/null 2>&1 && command -v head >/dev/null 2>&1 && " . \
         "echo found"), "found") == 0) {
     print script . ": awk and head are needed to check the report, and one of them is missing"
@@ -15,8 +12,8 @@ if (strstrt(system("command -v awk >/dev/null 2>&1 && command -v head >/dev/null
 }
 
 check = sprintf("head -c %d 2>/dev/null | LC_ALL=C awk -v script=%s -v steps=%d -v values=%d " . \
-    "-v lowest=%d -v highest=%d -v limit=%d -f %s", limit + 1, quoted(script), steps, nodes - 2, \
-    Tmin, Tmax, limit, quoted(here . "report.awk"))
+    "-v lowest=%d -v highest=%d -v limit=%d -f %s", input_limit + 1, quoted(script), steps, \
+    nodes - 2, Tmin, Tmax, input_limit, quoted(here . "report.awk"))
 # With `show_check` set, the command is printed on standard output instead, and nothing is read:
 # the tests run it on many inputs without starting gnuplot for each.
 if (exists("show_check")) {

@@ -29,6 +29,10 @@ factor_for(dt) = dt * K / (C * L * L)
 step_for(f) = f * C * L * L / K
 mnoj = factor_for(time_step)
 
+# The most bytes that the scripts read as a report: several times what a report holds, and a
+# bound on what is read from anything else.
+input_limit = 65536
+
 # What the pictures show. The steps that the report's picture draws; step 7 is where the report
 # is furthest from the heat equation. And the time steps that the stability picture tries, below
 # and above this grid's limit, besides the limit itself.
