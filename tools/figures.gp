@@ -218,4 +218,14 @@ do for [tolerance in "10 1"] {
     print figure("within_" . tolerance . "_time", rounded(high))
     print figure("within_" . tolerance . "_equation", rounded(high / time_step))
 }
+
+# The stability picture's run above the limit: at how many interior nodes the rod has left the
+# range of its ends after the steps it shows. This sets the scheme up for that run.
+grid_mnoj = factor_for(above_limit)
+load here . "scheme.gp"
+outside = 0
+do for [i = 1:interior] {
+    outside = outside + (scheme(i, stability_after) < Tmin || scheme(i, stability_after) > Tmax)
+}
+print figure("outside", sprintf("%d", outside))
 load here . "emit.gp"
