@@ -278,17 +278,22 @@ failed_writes() {
 
     # A draw ended half way, here by killing gnuplot as soon as its temporary picture exists,
     # leaves the earlier picture too, and nothing else once the picture's writer has seen the end.
-    local gnuplot_pid tries
-    gnuplot -c "$tools/stability_plot.gp" "$work/pictures/s.png" >"$work/out" 2>"$work/err" &
-    gnuplot_pid=$!
-    for ((tries = 0; tries < 500; tries++)); do
-        [ -z "$(find "$work/pictures" -name '.*.png.*')" ] || break
-        sleep 0.01
+    # Should a loaded machine let the draw finish first, it is tried again.
+    local gnuplot_pid tries attempt killed=no
+    for ((attempt = 0; attempt < 3; attempt++)); do
+        gnuplot -c "$tools/stability_plot.gp" "$work/pictures/s.png" >"$work/out" 2>"$work/err" &
+        gnuplot_pid=$!
+        for ((tries = 0; tries < 2000; tries++)); do
+            [ -z "$(find "$work/pictures" -name '.*.png.*')" ] || break
+            sleep 0.01
+        done
+        kill -KILL "$gnuplot_pid" 2>/dev/null && killed=yes
+        wait "$gnuplot_pid" 2>/dev/null || true
+        [ "$killed" = no ] || break
+        printf 'an earlier picture\n' >"$work/pictures/s.png"
     done
-    kill -KILL "$gnuplot_pid" 2>/dev/null || true
-    wait "$gnuplot_pid" 2>/dev/null || true
-    [ "$tries" -lt 500 ] || fail "no temporary picture appeared"
-    for ((tries = 0; tries < 500; tries++)); do
+    [ "$killed" = yes ] || fail "the draw was never caught half way"
+    for ((tries = 0; tries < 2000; tries++)); do
         [ -n "$(find "$work/pictures" -name '.*.png.*')" ] || break
         sleep 0.01
     done
@@ -312,6 +317,23 @@ failed_writes() {
     status=0
     gnuplot "$tools/stability.gp" >&- 2>"$work/err" || status=$?
     expect_failure "a closed standard output" "$status" "stability.gp: the output could not be written in full"
+    # A reader that has gone before the table is written, as head may: status 141 and nothing
+    # said, as for the program ended by SIGPIPE. The writer starts only once the reader is gone.
+    rm -f "$work/gone"
+    {
+        for ((tries = 0; tries < 2000; tries++)); do
+            [ ! -e "$work/gone" ] || break
+            sleep 0.01
+        done
+        status=0
+        gnuplot "$tools/closed_form.gp" 2>"$work/err" || status=$?
+        echo "$status" >"$work/status"
+    } | {
+        exec 0<&-
+        touch "$work/gone"
+    }
+    [ "$(cat "$work/status")" -eq 141 ] || fail "a reader gone: exit status $(cat "$work/status"), not 141"
+    [ ! -s "$work/err" ] || fail "a reader gone: $(cat "$work/err")"
     echo "every failed write failed"
 }
 
