@@ -176,7 +176,7 @@ if (ARG1 eq "stability") {
         points = nodes
         eval check("real(word($stepped[int($1) + 1], 2))")
         file = "distance.txt"
-        points = runs / 2 + 1
+        points = runs / 4 + 1
         eval check("real(word($far[int($1) + 1], 2))")
     }
     file = "profiles.txt"

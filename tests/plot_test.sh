@@ -448,8 +448,12 @@ docs() {
     [ "$count" -gt 0 ] || fail "no command shown"
 
     local figures=$work/figures.txt name value text rest before marks=0 wrong=0
+    local -A printed
     (cd "$repo" && gnuplot tools/figures.gp) >"$figures" || fail "figures.gp failed"
     [ -z "$(cut -d' ' -f1 "$figures" | sort | uniq -d)" ] || fail "figures.gp repeats a name"
+    while read -r name value; do
+        printed[$name]=$value
+    done <"$figures"
     text=$(cat "$source/README.md" "$source"/docs/*.md | tr -s ' \n' '  ')
     rest=$text
     while [[ "$rest" == *"<!--"* ]]; do
@@ -457,7 +461,7 @@ docs() {
         rest=${rest#*<!--}
         name=${rest%%-->*}
         rest=${rest#*-->}
-        value=$(sed -n "s/^$name //p" "$figures")
+        value=${printed[$name]:-}
         if [ -z "$value" ]; then
             echo "the documents mark $name, which figures.gp does not print" >&2
             wrong=$((wrong + 1))

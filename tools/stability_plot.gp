@@ -52,8 +52,8 @@ do for [k = 1:words(tried)] {
     print ""
     print ""
     set print $distance append
-    # Every other step is enough for a curve on a log scale, and halves the work.
-    do for [n = 0:runs:2] {
+    # Every fourth step is enough for a smooth curve on a log scale, and a quarter of the work.
+    do for [n = 0:runs:4] {
         largest = 0
         do for [i = 1:nodes - 2] {
             largest = larger(largest, abs(scheme(i, n) - grid_line(i)))
