@@ -118,9 +118,8 @@ if (ARG1 eq "temperature") {
 
 if (ARG1 eq "stability") {
     M = nodes - 1
-    factor_of(dt) = dt * K / (C * L * L)
     # Each mode's factor per step, from its own formula.
-    mode_factor(j, dt) = abs(1 - 4 * factor_of(dt) * sin(j * pi / (2 * M))**2)
+    mode_factor(j, dt) = abs(1 - 4 * factor_for(dt) * sin(j * pi / (2 * M))**2)
     limit = 1 / (2 * cos(pi / (2 * M))**2) * C * L * L / K
 
     file = "factors.txt"
@@ -164,7 +163,7 @@ if (ARG1 eq "stability") {
             title("profiles.txt", k), title("distance.txt", k), dt))
         eval complain
         expected = sprintf("%sstepped.%d.", folder, k)
-        system("awk -v out=" . quoted(expected) . option("f", factor_of(dt)) . \
+        system("awk -v out=" . quoted(expected) . option("f", factor_for(dt)) . \
             option("nodes", nodes) . option("steps", runs) . option("after", stability_after) . \
             option("low", Tmin) . option("high", Tmax) . option("start", Tstart) . " " . stepping)
         set table $stepped

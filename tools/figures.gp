@@ -30,8 +30,11 @@ print figure("mnoj", sprintf("%g", mnoj))
 print figure("a", sprintf("%g", a))
 print figure("rod_length", sprintf("%g", len))
 print figure("last_time", sprintf("%g", steps * time_step))
-print figure("shown_steps", sprintf("%s and %s", \
-    system("echo " . shown . " | sed 's/ [^ ]*$//; s/ /, /g'"), word(shown, words(shown))))
+listed = word(shown, 1)
+do for [k = 2:words(shown) - 1] {
+    listed = listed . ", " . word(shown, k)
+}
+print figure("shown_steps", listed . " and " . word(shown, words(shown)))
 print figure("weights", sprintf("%g, %g and %g", mnoj, 1 - 2 * mnoj, mnoj))
 print figure("six_r", sprintf("%g", 6 * mnoj))
 print figure("input_limit", sprintf("%g KiB", input_limit / 1024))
