@@ -1,43 +1,90 @@
 #!/bin/sh
-# The file side of the drawing scripts' pictures, for picture_open.gp beside this file:
-#     sh picture.sh check PICTURE SCRIPT
-# prints why PICTURE cannot be drawn, if it cannot, and nothing otherwise;
-#     sh picture.sh keep PICTURE SCRIPT <PNG
-# writes the PNG on standard input under a temporary name beside PICTURE and moves it into place
-# only once it is whole, ending with the PNG's end chunk (IEND). Otherwise it removes it and, but
-# for an empty input (gnuplot failed and has said why), says why in one line on standard error
-# that starts with "SCRIPT: ". It always reads its input to the end, so that gnuplot is never left
-# writing to no one.
-mode=$1 picture=$2 script=$3
-folder=$(dirname -- "$picture")
+# The file side of the drawing scripts' pictures, for picture_open.gp and picture_close.gp beside
+# this file. Each mode that fails says why in one line on standard error that starts with
+# "SCRIPT: " and exits 1.
+#
+#     sh picture.sh open PICTURE SCRIPT
+# checks that PICTURE can be drawn: its folder exists, and the path is absent or a regular file,
+# not a symbolic link. It then makes a folder of its own beside PICTURE, which no other user may
+# enter, and prints its path.
+#     sh picture.sh write FOLDER PICTURE SCRIPT <PNG
+# writes the PNG on standard input in that folder. Once the input ends, it moves the PNG into
+# place at PICTURE only if the drawing script has given the go-ahead and the PNG is whole, ending
+# with its end chunk (IEND); in every case it then removes the folder. Run in a session of its
+# own, it outlives a drawing script that is interrupted or killed, and still cleans up.
+#     sh picture.sh go FOLDER
+# gives the go-ahead: the drawing script has reached its last line.
+mode=$1
 
-if [ "$mode" = check ]; then
-    if [ ! -d "$folder" ]; then
-        echo "there is no folder $folder"
-    elif [ -e "$picture" ] && [ ! -f "$picture" ]; then
-        echo "$picture is not a regular file"
+# why PICTURE: why PICTURE cannot be drawn to, if it cannot.
+why() {
+    if [ -L "$1" ]; then
+        echo "$1 is a symbolic link"
+    elif [ -e "$1" ] && [ ! -f "$1" ]; then
+        echo "$1 is not a regular file"
     fi
-    exit 0
-fi
-
-fail() {
-    echo "$script: $*" >&2
-    rm -f -- "$temporary"
-    cat >/dev/null
-    exit 1
 }
 
-temporary=
-temporary=$(mktemp -- "$folder/.$(basename -- "$picture").XXXXXX" 2>/dev/null) ||
-    fail "cannot create a file in $folder for $picture"
-trap 'rm -f -- "$temporary"; exit 1' HUP INT TERM
-cat >"$temporary" 2>/dev/null || fail "the picture could not be written in full to $picture"
-if [ ! -s "$temporary" ]; then
-    rm -f -- "$temporary"
+# inode FILE: the number of the file at that path itself, not the one a symbolic link names.
+inode() {
+    set -f
+    set -- $(ls -di -- "$1" 2>/dev/null)
+    echo "${1:-}"
+}
+
+case $mode in
+open)
+    picture=$2 script=$3
+    folder=$(dirname -- "$picture")
+    if [ ! -d "$folder" ]; then
+        echo "$script: cannot draw $picture: there is no folder $folder" >&2
+        exit 1
+    fi
+    problem=$(why "$picture")
+    if [ -n "$problem" ]; then
+        echo "$script: cannot draw $picture: $problem" >&2
+        exit 1
+    fi
+    # mktemp makes the folder with mode 0700 under a name that nobody can have taken first.
+    mktemp -d -- "$folder/.picture.XXXXXXXX" 2>/dev/null ||
+        { echo "$script: cannot draw $picture: cannot create a file in $folder" >&2; exit 1; }
+    exit 0
+    ;;
+go)
+    : >"$2/go"
+    exit
+    ;;
+write) ;;
+*)
+    echo "picture.sh: no mode $mode" >&2
     exit 1
-fi
+    ;;
+esac
+
+folder=$2 picture=$3 script=$4
+temporary=$folder/picture.png
+fail() {
+    echo "$script: $*" >&2
+    rm -rf -- "$folder"
+    exit 1
+}
+trap 'fail "the draw of $picture was interrupted: nothing was replaced"' HUP INT TERM
+# The file is made here with the mode the umask gives, as a picture's final mode, and in a folder
+# that no other user can enter: nobody can swap it for another file while it is written.
+cat >"$temporary" 2>/dev/null || {
+    cat >/dev/null
+    fail "the picture could not be written in full to $picture"
+}
+[ -e "$folder/go" ] || fail "the draw of $picture stopped before its end: nothing was replaced"
 end=$(tail -c 12 "$temporary" | od -An -tx1 | tr -d ' \n')
 [ "$end" = 0000000049454e44ae426082 ] || fail "the drawing of $picture was cut short"
-# mktemp makes the file readable by its owner only; a picture gets what the umask gives.
-chmod "$(printf %o $((0666 & ~0$(umask))))" "$temporary" && mv -f -- "$temporary" "$picture" ||
+problem=$(why "$picture")
+[ -z "$problem" ] || fail "cannot draw $picture: $problem"
+written=$(inode "$temporary")
+# -T: whatever appears at the path meanwhile, the picture never moves into a folder through it.
+mv -f -T -- "$temporary" "$picture" 2>/dev/null ||
     fail "the picture could not be moved into place at $picture"
+placed=$(inode "$picture")
+[ -f "$picture" ] && [ ! -L "$picture" ] && [ "$placed" = "$written" ] ||
+    fail "$picture was replaced by another file as the picture was moved into place"
+rm -rf -- "$folder"

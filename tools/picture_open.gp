@@ -1,8 +1,9 @@
 # Opens the PNG `picture` for the drawing scripts beside this one, once they have set their
-# terminal; picture_close.gp closes it. picture.sh writes it under a temporary name in its own
-# folder and moves it into place only once it is whole, so that a failed or interrupted draw
-# leaves an earlier picture as it was, or none, and nothing else behind. Anything that stops it
-# gives one line on standard error, naming the script, and exit status 1.
+# terminal; picture_close.gp closes it. picture.sh writes it in a folder of its own beside the
+# picture and moves it into place only once the drawing script has reached its last line and the
+# PNG is whole, so that a failed, interrupted or killed draw leaves an earlier picture as it was,
+# or none, and nothing else behind. Anything that stops it gives one line on standard error,
+# naming the script, and exit status 1.
 #
 # With `tables` set to a folder, as in `gnuplot -e "tables = 'DIR/'" -c SCRIPT PICTURE.png`, no
 # picture is made: each panel writes what it plots to a table in that folder instead, for the
@@ -12,13 +13,16 @@ tabulating = exists("tables")
 if (tabulating) {
     set output "/dev/null"
 } else {
-    keeper = "sh " . quoted(here . "picture.sh")
-    problem = system(keeper . " check " . quoted(picture) . " " . quoted(script))
-    if (problem ne "") {
-        print script . ": cannot draw " . picture . ": " . problem
+    keeper = "sh -- " . quoted(here . "picture.sh")
+    drawing = system(keeper . " open " . quoted(picture) . " " . quoted(script))
+    if (drawing eq "") {
         exit status 1
     }
     # The file it replaces, if any: moving the new picture into place gives the path a new inode.
     replaced = system("ls -di -- " . quoted(picture) . " 2>/dev/null")
-    set output "| " . keeper . " keep " . quoted(picture) . " " . quoted(script)
+    # The writer runs in a session of its own, where neither a signal to this script's process
+    # group nor the end of gnuplot can stop it before it has cleaned up.
+    set output "| if command -v setsid >/dev/null 2>&1; then exec setsid -w " . keeper . \
+        " write " . quoted(drawing) . " " . quoted(picture) . " " . quoted(script) . "; else exec " . \
+        keeper . " write " . quoted(drawing) . " " . quoted(picture) . " " . quoted(script) . "; fi"
 }

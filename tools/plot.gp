@@ -64,7 +64,7 @@ set yrange [Tmin:Tmax]
 set ytics Tmin, 50, Tmax
 set grid
 set key inside left top box opaque maxrows words(shown) + 1 font ",11" samplen 2
-if (tabulating) { set table tables . "temperature.txt"; set format "%.17g" }
+if (tabulating) { set table $table; set format "%.17g" }
 plot for [i = 1:words(shown)] $history matrix every :::row(i)::row(i) using 1:3 \
          with points pointtype shape(i) pointsize 1.1 linecolor rgb colour(i) \
          title sprintf("step %d: report", step(i)), \
@@ -73,6 +73,7 @@ plot for [i = 1:words(shown)] $history matrix every :::row(i)::row(i) using 1:3 
          with lines linewidth 0.75 linecolor rgb colour(i) \
          title sprintf("t = %g: exact", step(i) * time_step)
 unset table
+if (tabulating) { table = "temperature.txt"; load here . "table.gp" }
 unset x2tics
 unset x2label
 
@@ -84,13 +85,14 @@ set ylabel "difference"
 set autoscale y
 set ytics autofreq
 set key inside left top box opaque maxrows words(shown) font ",11" samplen 1
-if (tabulating) { set table tables . "difference.txt"; set format "%.17g" }
+if (tabulating) { set table $table; set format "%.17g" }
 plot for [i = 1:words(shown)] $history matrix every :::row(i)::row(i) \
          using 1:($3 - exact($1 * L, step(i) * time_step)) \
          with points pointtype shape(i) pointsize 1.1 linecolor rgb colour(i) \
          title sprintf("step %d", step(i)), \
      0 with lines linecolor "gray40" notitle
 unset table
+if (tabulating) { table = "difference.txt"; load here . "table.gp" }
 
 set tmargin at screen 0.29
 set bmargin at screen 0.04
@@ -115,15 +117,18 @@ do for [n = 1:steps] {
     }
 }
 squeezed(d) = sgn(d) * sqrt(abs(d))
+# A rod that never leaves its starting temperature still gets a scale, one degree either way.
+spread = spread > 0 ? spread : 1
 set cbrange [-sqrt(spread):sqrt(spread)]
 set cbtics ("100" squeezed(-100), "150" squeezed(-50), "190" squeezed(-10), "200" 0, \
     "210" squeezed(10), "250" squeezed(50), "300" squeezed(100))
 set palette defined (-1 "#053061", -0.75 "#2166ac", -0.5 "#4393c3", -0.25 "#92c5de", \
     -0.08 "#d1e5f0", 0 "#f7f7f7", 0.08 "#fddbc7", 0.25 "#f4a582", 0.5 "#d6604d", \
     0.75 "#b2182b", 1 "#67001f")
-if (tabulating) { set table tables . "history.txt"; set format "%.17g" }
+if (tabulating) { set table $table; set format "%.17g" }
 plot $history matrix every ::1::nodes - 2 using 1:($2 + 1):(squeezed(changed($3))) with image
 unset table
+if (tabulating) { table = "history.txt"; load here . "table.gp" }
 
 unset multiplot
 load here . "picture_close.gp"

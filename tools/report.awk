@@ -1,14 +1,19 @@
 # Checks that standard input is a whole report of the heat program, for tools/report.gp. Run as
-#     head -c $((limit + 1)) | LC_ALL=C awk -v script=NAME -v steps=90 -v values=18 \
-#         -v lowest=100 -v highest=400 -v limit=BYTES -f report.awk
+#     { head -c LIMIT; echo x; } | LC_ALL=C script=NAME awk -v steps=90 -v values=18 \
+#         -v lowest=100 -v highest=400 -v limit=LIMIT -f report.awk
 # A report passes as `steps` lines of `values` numbers, each line rebuilt with one space between
 # its values, so that line endings and spacing cannot change what is drawn. Anything else gives one
 # line on standard error, "NAME: " and the first fault found, and a single "!" on standard output,
-# and reading stops there.
+# and reading stops there. NAME comes from the environment, where no escape in it is interpreted.
 #
 # Accepted as they are: a line without its trailing space, CRLF line endings, blank lines after
 # the last report line and a last line without its line break. Every temperature of a report lies
-# between the fixed ends, `lowest` and `highest`; a value outside them is refused.
+# between the fixed ends, `lowest` and `highest`; a value outside them is refused. An input of
+# LIMIT bytes or more is refused.
+#
+# The "x" after the input ends its last record, whether or not the input ended with a line break:
+# each record is taken only once the next has arrived, and the last one without its "x" is a line
+# without a line break, or nothing if the input ended with one. So every byte is counted exactly.
 
 BEGIN {
     # Bytes outside printable ASCII are shown as \xHH, so that a message cannot be cut short or
@@ -18,11 +23,19 @@ BEGIN {
     }
     bytes = 0
     lines = 0
+    line = 0
+    held = 0
+    script = ENVIRON["script"]
 }
 
+# Keeps the first fault found; `exit` leaves the input unread, but within END it would end awk
+# before the fault is told, so there the caller returns instead.
 function refuse(why) {
     refused = why
-    exit
+    if (!ending) {
+        exit
+    }
+    return 1
 }
 
 function shown(word,    out, i, c) {
@@ -41,42 +54,73 @@ function shown(word,    out, i, c) {
     return out
 }
 
-{
-    # At most limit + 1 bytes arrive; a last line without its line break is counted as if it had
-    # one, so only an input of limit bytes or more gets past limit here.
-    bytes += length($0) + 1
-    if (bytes > limit) {
-        refuse(sprintf("%d bytes or more, longer than any report", limit))
+# A value as gnuplot reads it back as the same number: kept where it is a plain decimal without
+# leading zeros, and otherwise written anew, since gnuplot takes 0250 for octal and refuses 2e2.
+function plain(word,    out) {
+    if (word ~ /^-?(0|[1-9][0-9]*)([.][0-9]+)?$/) {
+        return word
     }
+    out = sprintf("%.17g", word + 0)
+    if (out ~ /e/ && out !~ /[.]/) {
+        sub(/e/, ".0e", out)
+    }
+    return out
+}
+
+# One line of the input, with `ended` 1 if a line break followed it.
+function take(record, ended,    i) {
+    line++
+    bytes += length(record) + ended
+    if (bytes >= limit) {
+        return refuse(sprintf("%d bytes or more, longer than any report", limit))
+    }
+    $0 = record
     sub(/\r$/, "")
     if (NF == 0) {
-        if (NR <= steps) {
-            refuse(sprintf("line %d is empty", NR))
+        if (line <= steps) {
+            return refuse(sprintf("line %d is empty", line))
         }
-        next
+        return
     }
-    if (NR > steps) {
-        refuse(sprintf("more than %d lines", steps))
+    if (line > steps) {
+        return refuse(sprintf("more than %d lines", steps))
     }
     for (i = 1; i <= NF; i++) {
         if ($i !~ /^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]+)?$/) {
-            refuse(sprintf("line %d holds %s, not a number", NR, shown($i)))
+            return refuse(sprintf("line %d holds %s, not a number", line, shown($i)))
         }
     }
     if (NF != values) {
-        refuse(sprintf("line %d holds %d %s, not %d", NR, NF, NF == 1 ? "value" : "values", values))
+        return refuse(sprintf("line %d holds %d %s, not %d", line, NF, NF == 1 ? "value" : "values",
+            values))
     }
     for (i = 1; i <= NF; i++) {
         if ($i + 0 < lowest || $i + 0 > highest) {
-            refuse(sprintf("line %d holds %s, outside the range %d to %d of every report", NR,
-                $i, lowest, highest))
+            return refuse(sprintf("line %d holds %s, outside the range %d to %d of every report",
+                line, $i, lowest, highest))
         }
+        $i = plain($i)
     }
-    $1 = $1
     text[++lines] = $0
 }
 
+{
+    record = $0
+    if (held) {
+        take(previous, 1)
+    }
+    previous = record
+    held = 1
+}
+
 END {
+    ending = 1
+    if (refused == "" && held) {
+        sub(/x$/, "", previous)
+        if (previous != "") {
+            take(previous, 0)
+        }
+    }
     if (refused == "" && lines == 0) {
         refused = "no report on standard input"
     } else if (refused == "" && lines < steps) {

@@ -6,9 +6,20 @@
 # Afterwards `here` is the folder of the scripts, for loading the others, and `script` the
 # caller's own file name, for its messages. The parameters must agree with those in main.cpp.
 
-here = ARG0[:strlen(ARG0) - strlen("rod.gp")]
 name_of(path) = strstrt(path, "/") ? name_of(path[strstrt(path, "/") + 1:]) : path
 script = name_of(caller)
+here = ARG0[:strlen(ARG0) - strlen("rod.gp")]
+# Loaded by its bare name, gnuplot found this file in the current folder or else on GNUPLOT_LIB,
+# as it does. Its folder is then named in full, so that everything the scripts load and run comes
+# from there and not from whatever the current folder holds.
+if (here eq "") {
+    here = system("if [ -f rod.gp ]; then echo ./; exit; fi; IFS=:; for d in $GNUPLOT_LIB; do " . \
+        "if [ -f \"$d/rod.gp\" ]; then printf '%s/\\n' \"${d%/}\"; exit; fi; done")
+    if (here eq "") {
+        print script . ": cannot tell the folder it was loaded from; name the script with its folder"
+        exit status 1
+    }
+}
 
 Tmin = 100.0
 Tmax = 400.0
@@ -46,6 +57,8 @@ runs = 600
 # The larger of two values: gnuplot has no max.
 larger(p, q) = p > q ? p : q
 
-# A string as one word of the shell, whatever it holds.
-escaped(s) = strstrt(s, "'") ? s[:strstrt(s, "'") - 1] . "'\\''" . escaped(s[strstrt(s, "'") + 1:]) : s
+# A string as one word of the shell, whatever it holds. Halving the string, rather than taking
+# one quote at a time, keeps gnuplot's recursion shallow for any number of quotes.
+escaped(s) = !strstrt(s, "'") ? s : strlen(s) == 1 ? "'\\''" : \
+    escaped(s[:strlen(s) / 2]) . escaped(s[strlen(s) / 2 + 1:])
 quoted(s) = "'" . escaped(s) . "'"

@@ -100,11 +100,12 @@ set label 1 sprintf("the program's time step, %g", time_step) at time_step + 5, 
     font ",11"
 set arrow 2 from limit_step, graph 0 to limit_step, graph 1 nohead dashtype 2 linecolor "black"
 set label 2 "the limit" at limit_step - 5, 0.08 right font ",11"
-if (tabulating) { set table tables . "factors.txt"; set format "%.17g" }
+if (tabulating) { set table $table; set format "%.17g" }
 plot for [j = 1:modes] abs(factor(j, x)) with lines linewidth 1 linecolor palette cb j \
          title sprintf("mode %d", j), \
      1 with lines dashtype 2 linecolor "gray40" notitle
 unset table
+if (tabulating) { table = "factors.txt"; load here . "table.gp" }
 unset arrow
 unset label
 
@@ -128,11 +129,12 @@ do for [j = modes - 2:modes] {
     set label 10 + j sprintf("mode %d", j) at label_at(j), abs(factor(j, label_at(j))) center \
         boxed front textcolor palette cb j font ",11"
 }
-if (tabulating) { set table tables . "closeup.txt"; set format "%.17g" }
+if (tabulating) { set table $table; set format "%.17g" }
 plot for [j = modes - 2:modes] abs(factor(j, x)) with lines linewidth 1.5 linecolor palette cb j \
          title sprintf("mode %d", j), \
      1 with lines dashtype 2 linecolor "gray40" notitle
 unset table
+if (tabulating) { table = "closeup.txt"; load here . "table.gp" }
 unset colorbox
 unset arrow
 unset label
@@ -151,13 +153,14 @@ set ytics 0, 100, 500
 # The key below the panel, clear of the values that leave the ends' range.
 set key at screen 0.275, screen 0.075 center top font ",11" samplen 2 spacing 1.1 maxrows 4 \
     title "time step" noopaque nobox
-if (tabulating) { set table tables . "profiles.txt"; set format "%.17g" }
+if (tabulating) { set table $table; set format "%.17g" }
 plot for [k = 1:words(tried)] $profiles index k - 1 using 1:2 with linespoints \
          pointtype k == 1 ? 6 : 7 pointsize k == 1 ? 1.5 : 0.6 linewidth k == 1 ? 4 : 1.5 \
          linecolor rgb word(tried_colours, k) title tried_label(k), \
      Tmin with lines dashtype 4 linecolor "gray30" title sprintf("%g and %g, the ends", Tmin, Tmax), \
      Tmax with lines dashtype 4 linecolor "gray30" notitle
 unset table
+if (tabulating) { table = "profiles.txt"; load here . "table.gp" }
 
 set lmargin at screen 0.56
 set rmargin at screen 0.97
@@ -172,10 +175,11 @@ set ytics autofreq
 set format y "10^{%T}"
 set key at screen 0.765, screen 0.075 center top font ",11" samplen 2 spacing 1.1 maxrows 3 \
     title "time step" noopaque nobox
-if (tabulating) { set table tables . "distance.txt"; set format "%.17g" }
+if (tabulating) { set table $table; set format "%.17g" }
 plot for [k = 1:words(tried)] $distance index k - 1 using 1:2 with lines linewidth 1.5 \
          linecolor rgb word(tried_colours, k) title tried_label(k)
 unset table
+if (tabulating) { table = "distance.txt"; load here . "table.gp" }
 
 unset multiplot
 load here . "picture_close.gp"
