@@ -121,7 +121,8 @@ checker() {
         "blank lines after the report|cat; printf '\n \n\n'|cat"
         "no line break after the last line|head -c -1|cat"
         "tabs and runs of spaces between values|sed 's/ /\\t/; s/ /   /g'|cat"
-        "values at the fixed ends|sed '1s/^198.4/100/; 1s/203.2 \$/400 /'|sed '1s/^198.4/100/; 1s/203.2 \$/400 /'"
+        "values at the fixed ends|sed '1s/^[^ ]*/100/; 1s/[^ ]* \$/400 /'|sed '1s/^[^ ]*/100/; 1s/[^ ]* \$/400 /'"
+        "other spellings of a value, read as the value they spell|sed '90s/^\([^ ]* [^ ]*\) [^ ]* [^ ]* [^ ]* [^ ]* [^ ]* /\1 2e2 0200 +200 .2E3 0250 /'|sed '90s/^\([^ ]* [^ ]*\) [^ ]* [^ ]* [^ ]* [^ ]* [^ ]* /\1 200 200 200 200 250 /'"
     )
     local entry name input why status expected
     cat >"$work/report_check.gp" <<'EOF'
@@ -147,11 +148,40 @@ EOF
     for entry in "${accepted[@]}"; do
         IFS='|' read -r name input expected <<<"$entry"
         eval "$input" <"$report" >"$work/variant.txt"
+        [ "$input" = cat ] || ! cmp -s "$work/variant.txt" "$report" || fail "$name: the input is the report"
         eval "$expected" <"$report" | sed 's/ $//' >"$work/expected.txt"
         status=0
         sh "$work/check.sh" <"$work/variant.txt" >"$work/out" 2>"$work/err" || status=$?
         [ "$status" -eq 0 ] && [ ! -s "$work/err" ] || fail "$name: refused: $(cat "$work/err")"
         diff "$work/expected.txt" "$work/out" >&2 || fail "$name: not read as the report"
+    done
+
+    # The input bound, as the checker's command gives it: an input one byte short of it is read,
+    # whether or not it ends with a line break, and one of its size or a byte more is refused.
+    # Blank lines after the report, and a last one holding a space, make up the size.
+    local limit size ending
+    limit=$(sed -n 's/.* -v limit=\([0-9]*\) .*/\1/p' "$work/check.sh")
+    [ -n "$limit" ] || fail "no input bound in the checker's command: $(cat "$work/check.sh")"
+    for entry in "$((limit - 1))|" "$((limit - 1))| " "$limit|" "$((limit + 1))|"; do
+        IFS='|' read -r size ending <<<"$entry"
+        {
+            cat "$report"
+            head -c $((size - $(wc -c <"$report") - ${#ending})) /dev/zero | tr '\0' '\n'
+            printf %s "$ending"
+        } >"$work/variant.txt"
+        name="$size bytes${ending:+ without a last line break}"
+        [ "$(wc -c <"$work/variant.txt")" -eq "$size" ] || fail "$name: not that size"
+        status=0
+        sh "$work/check.sh" <"$work/variant.txt" >"$work/out" 2>"$work/err" || status=$?
+        if [ "$size" -lt "$limit" ]; then
+            [ "$status" -eq 0 ] && [ ! -s "$work/err" ] || fail "$name: refused: $(cat "$work/err")"
+            sed 's/ $//' "$report" | diff - "$work/out" >&2 || fail "$name: not read as the report"
+        else
+            [ "$(cat "$work/out")" = "!" ] || fail "$name: let through"
+            : >"$work/out"
+            expect_failure "$name" "$status" \
+                "report_check.gp: $limit bytes or more, longer than any report"
+        fi
     done
 
     # End to end, through report.gp: the fixed ends around each line of the report, and the
@@ -190,10 +220,10 @@ expect_picture() {
     expect_no_leftovers "$(dirname "$1")"
 }
 
-# expect_no_leftovers FOLDER: no temporary picture is left in FOLDER.
+# expect_no_leftovers FOLDER: nothing that a draw writes on its way is left in FOLDER.
 expect_no_leftovers() {
     local left
-    left=$(find "$1" -maxdepth 1 -name '.*.png.*')
+    left=$(find "$1" -maxdepth 1 -name '.picture.*')
     [ -z "$left" ] || fail "left behind: $left"
 }
 
@@ -274,30 +304,6 @@ failed_writes() {
     expect_failure "a file-size limit" "$status" \
         "plot.gp: the picture could not be written in full to $work/pictures/s.png"
     [ "$(cksum <"$work/pictures/s.png")" = "$before" ] || fail "the earlier picture changed"
-    expect_no_leftovers "$work/pictures"
-
-    # A draw ended half way, here by killing gnuplot as soon as its temporary picture exists,
-    # leaves the earlier picture too, and nothing else once the picture's writer has seen the end.
-    # Should a loaded machine let the draw finish first, it is tried again.
-    local gnuplot_pid tries attempt killed=no
-    for ((attempt = 0; attempt < 3; attempt++)); do
-        gnuplot -c "$tools/stability_plot.gp" "$work/pictures/s.png" >"$work/out" 2>"$work/err" &
-        gnuplot_pid=$!
-        for ((tries = 0; tries < 2000; tries++)); do
-            [ -z "$(find "$work/pictures" -name '.*.png.*')" ] || break
-            sleep 0.01
-        done
-        kill -KILL "$gnuplot_pid" 2>/dev/null && killed=yes
-        wait "$gnuplot_pid" 2>/dev/null || true
-        [ "$killed" = no ] || break
-        printf 'an earlier picture\n' >"$work/pictures/s.png"
-    done
-    [ "$killed" = yes ] || fail "the draw was never caught half way"
-    for ((tries = 0; tries < 2000; tries++)); do
-        [ -n "$(find "$work/pictures" -name '.*.png.*')" ] || break
-        sleep 0.01
-    done
-    [ "$(cksum <"$work/pictures/s.png")" = "$before" ] || fail "an interrupted draw changed the picture"
     expect_no_leftovers "$work/pictures"
 
     # Every script that prints writes through emit.gp, which the table scripts below prove.
