@@ -366,35 +366,57 @@ missing() {
 }
 
 # Copied into a folder whose path holds a quote, double quotes, spaces and a backslash, each under a
-# name of its own with a space in it, and run from another folder, the scripts work as in place
-# and name themselves by their new names.
+# name of its own with a space and a backslash in it, and run from another folder, the scripts work
+# as in place and name themselves by their new names. So they do from a folder whose relative path
+# starts with a dash, and, named by their bare names, from the folder that GNUPLOT_LIB names, with
+# nothing run from the current folder, which holds helpers of the same names. A picture's name
+# may be as long as the file system allows and be made of quotes.
 any_path() {
-    local odd="$work/it's a \"tool\" \\ folder/tools" status file
+    local odd="$work/it's a \"tool\" \\ folder/tools" status file prefix='my\n '
     mkdir -p "$odd" "$work/elsewhere"
     for file in "$tools"/*; do
         case $file in
-        *.gp) cp "$file" "$odd/my $(basename "$file")" ;;
+        *.gp) cp "$file" "$odd/$prefix$(basename "$file")" ;;
         *) cp "$file" "$odd/" ;;
         esac
     done
     # Only the shared files keep their names.
-    for file in rod exact scheme report difference emit picture_open picture_close; do
-        mv "$odd/my $file.gp" "$odd/$file.gp"
+    for file in rod exact scheme report difference emit picture_open picture_close table; do
+        mv "$odd/$prefix$file.gp" "$odd/$file.gp"
     done
-    (cd "$work/elsewhere" && gnuplot "$odd/my closed_form.gp") >"$work/odd.txt" ||
+    (cd "$work/elsewhere" && gnuplot "$odd/${prefix}closed_form.gp") >"$work/odd.txt" ||
         fail "closed_form.gp failed from $odd"
     cmp "$work/odd.txt" "$report" >&2 || fail "closed_form.gp printed another report from $odd"
     status=0
-    (cd "$work/elsewhere" && head -3 "$report" | gnuplot -c "$odd/my plot.gp" "$odd/t.png") \
+    (cd "$work/elsewhere" && head -3 "$report" | gnuplot -c "$odd/${prefix}plot.gp" "$odd/t.png") \
         >"$work/out" 2>"$work/err" || status=$?
-    expect_failure "a renamed copy" "$status" "my plot.gp: it ends after 3 lines, not 90"
-    # A picture gets what the umask allows, not the temporary file's owner-only mode.
+    expect_failure "a renamed copy" "$status" "${prefix}plot.gp: it ends after 3 lines, not 90"
+    # A picture gets what the umask allows.
     (cd "$work/elsewhere" && umask 027 &&
-        gnuplot -c "$odd/my plot.gp" "../it's a \"picture\".png" <"$report") ||
+        gnuplot -c "$odd/${prefix}plot.gp" "../it's a \"picture\".png" <"$report") ||
         fail "plot.gp failed from $odd"
     expect_picture "$work/it's a \"picture\".png" plot.gp
     [ "$(stat -c %a "$work/it's a \"picture\".png")" = 640 ] ||
         fail "the picture has mode $(stat -c %a "$work/it's a \"picture\".png"), not 640"
+
+    mkdir "$work/-x"
+    cp "$tools"/* "$work/-x/"
+    (cd "$work" && gnuplot -c -x/plot.gp -x/p.png <"$report") || fail "plot.gp failed from -x/"
+    expect_picture "$work/-x/p.png" plot.gp
+
+    local planted=$work/planted
+    mkdir "$planted"
+    printf 'touch ran\n' >"$planted/picture.sh"
+    printf 'BEGIN { system("touch ran") }\n' >"$planted/report.awk"
+    (cd "$planted" && GNUPLOT_LIB=$work/nowhere:$tools gnuplot -c plot.gp p.png <"$report") ||
+        fail "plot.gp failed from GNUPLOT_LIB"
+    [ ! -e "$planted/ran" ] || fail "with GNUPLOT_LIB, a helper ran from the current folder"
+    expect_picture "$planted/p.png" plot.gp
+
+    local long
+    long=$(printf "%0.s'" $(seq 251)).png
+    gnuplot -c "$tools/plot.gp" "$work/$long" <"$report" || fail "plot.gp failed to draw $long"
+    expect_picture "$work/$long" plot.gp
     tools=$odd exact_solution
 }
 

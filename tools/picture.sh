@@ -76,7 +76,7 @@ cat >"$temporary" 2>/dev/null || {
     fail "the picture could not be written in full to $picture"
 }
 [ -e "$folder/go" ] || fail "the draw of $picture stopped before its end: nothing was replaced"
-end=$(tail -c 12 "$temporary" | od -An -tx1 | tr -d ' \n')
+end=$(tail -c 12 -- "$temporary" | od -An -tx1 | tr -d ' \n')
 [ "$end" = 0000000049454e44ae426082 ] || fail "the drawing of $picture was cut short"
 problem=$(why "$picture")
 [ -z "$problem" ] || fail "cannot draw $picture: $problem"
