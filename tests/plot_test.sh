@@ -229,13 +229,17 @@ expect_no_leftovers() {
 
 # tabulate SCRIPT [INPUT]: the drawing script writes what each panel plots as tables into
 # $work/tables/, instead of drawing; it must succeed silently.
+# tables_folder: $work/tables/ as a gnuplot string in double quotes, whatever its path holds.
+tables_folder() {
+    local folder=${work//\\/\\\\}
+    folder=${folder//\"/\\\"}
+    printf '"%s/tables/"' "$folder"
+}
+
 tabulate() {
     rm -rf "$work/tables"
     mkdir "$work/tables"
-    # The folder as a gnuplot string in double quotes, whatever its path holds.
-    local folder=${work//\\/\\\\}
-    folder=${folder//\"/\\\"}
-    gnuplot -e "tables = \"$folder/tables/\"" -c "$tools/$1" "$work/unused.png" <"${2:-/dev/null}" \
+    gnuplot -e "tables = $(tables_folder)" -c "$tools/$1" "$work/unused.png" <"${2:-/dev/null}" \
         >"$work/out" 2>"$work/err" || fail "$1 failed: $(cat "$work/err")"
     [ ! -s "$work/err" ] && [ ! -s "$work/out" ] || fail "$1 said: $(cat "$work/err" "$work/out")"
     [ ! -e "$work/unused.png" ] || fail "$1 drew a picture while tabulating"
@@ -249,6 +253,24 @@ picture() {
     local status before
     tabulate plot.gp "$report"
     gnuplot -c "$tests/panels.gp" temperature "$tools/" "$work/tables/" "$report"
+    # The same values spelt otherwise, 2e2 for 200 and +0198.4 for 198.4, plot the same tables.
+    mv "$work/tables" "$work/tables.report"
+    awk '{ for (i = 1; i <= NF; i++) $i = $i == int($i) ? $i / 100 "e2" : "+0" $i; print }' \
+        "$report" >"$work/spelled.txt"
+    ! cmp -s "$work/spelled.txt" "$report" || fail "the values are spelt as in the report"
+    tabulate plot.gp "$work/spelled.txt"
+    local table
+    for table in "$work/tables"/*.txt; do
+        cmp "$table" "$work/tables.report/$(basename "$table")" >&2 ||
+            fail "values spelt otherwise plot another $(basename "$table")"
+    done
+    # A flat report, every value the same, is drawn with a colour scale of its own.
+    awk 'NR == 1 { value = $1 } { for (i = 1; i <= NF; i++) $i = value; print }' "$report" \
+        >"$work/flat.txt"
+    gnuplot -c "$tools/plot.gp" "$work/flat.png" <"$work/flat.txt" >"$work/out" 2>"$work/err" ||
+        fail "a flat report was not drawn: $(cat "$work/err")"
+    [ ! -s "$work/err" ] && [ ! -s "$work/out" ] || fail "a flat report: $(cat "$work/err" "$work/out")"
+    expect_picture "$work/flat.png" plot.gp
 
     printf 'an earlier picture\n' >"$work/earlier.png"
     before=$(cksum <"$work/earlier.png")
@@ -282,10 +304,6 @@ stability_picture() {
 failed_writes() {
     local status before
     status=0
-    gnuplot -c "$tools/stability_plot.gp" /dev/full >"$work/out" 2>"$work/err" || status=$?
-    expect_failure "a picture on a full disk" "$status" \
-        "stability_plot.gp: cannot draw /dev/full: /dev/full is not a regular file"
-    status=0
     gnuplot -c "$tools/stability_plot.gp" "$work/nowhere/s.png" >"$work/out" 2>"$work/err" ||
         status=$?
     expect_failure "a picture in a folder that does not exist" "$status" \
@@ -305,6 +323,16 @@ failed_writes() {
         "plot.gp: the picture could not be written in full to $work/pictures/s.png"
     [ "$(cksum <"$work/pictures/s.png")" = "$before" ] || fail "the earlier picture changed"
     expect_no_leftovers "$work/pictures"
+    # The panels' tables, under a file-size limit far below their size.
+    mkdir "$work/tables"
+    status=0
+    (
+        trap '' XFSZ
+        ulimit -f 2
+        exec gnuplot -e "tables = $(tables_folder)" -c "$tools/plot.gp" "$work/unused.png" <"$report"
+    ) >"$work/out" 2>"$work/err" || status=$?
+    expect_failure "tables under a file-size limit" "$status" \
+        "plot.gp: the table temperature.txt could not be written in full"
 
     # Every script that prints writes through emit.gp, which the table scripts below prove.
     local script
@@ -341,6 +369,194 @@ failed_writes() {
     [ "$(cat "$work/status")" -eq 141 ] || fail "a reader gone: exit status $(cat "$work/status"), not 141"
     [ ! -s "$work/err" ] || fail "a reader gone: $(cat "$work/err")"
     echo "every failed write failed"
+}
+
+# fake NAME BODY: a command NAME in $work/bin, for PATH, that runs BODY with its arguments and then
+# the real NAME with them, so that a test can act between two steps of a draw. REAL in BODY stands
+# for the real NAME.
+fake() {
+    local real
+    real=$(command -v "$1")
+    mkdir -p "$work/bin"
+    printf '#!/bin/sh\n%s\nexec %s "$@"\n' "${2//REAL/$real}" "$real" >"$work/bin/$1"
+    chmod +x "$work/bin/$1"
+}
+
+# state PATH: what is at PATH itself, a symbolic link not followed: its type, inode and contents.
+state() {
+    if [ -L "$1" ]; then
+        echo "link $(stat -c %i "$1") to $(readlink "$1")"
+    elif [ -f "$1" ]; then
+        echo "file $(stat -c %i "$1") $(cksum <"$1")"
+    else
+        stat -c '%F %i' "$1"
+    fi
+}
+
+# The picture goes to the path named and nowhere else. A path that is not a regular file, a
+# symbolic link among them, is refused before anything is drawn and stays as it was. What appears
+# at the path while the picture is drawn, here put there by a command of the draw's, never takes
+# the picture elsewhere: found before the move, it is refused; appearing as the picture is moved,
+# it is replaced, not followed. A move that fails, or a path that then holds another file, fails
+# the draw with one line. Each case leaves a folder and a file of the test's own as they were.
+picture_path() {
+    local picture=$work/pictures/p.png folder=$work/folder target=$work/target
+    local entry name make why status before
+    mkdir "$work/pictures" "$folder"
+    printf 'a file of its own\n' >"$target"
+    local refused=(
+        "a FIFO|mkfifo \"\$picture\"|is not a regular file"
+        "a folder|mkdir \"\$picture\"|is not a regular file"
+        "a symbolic link to a file|ln -s \"\$target\" \"\$picture\"|is a symbolic link"
+        "a symbolic link to a folder|ln -s \"\$folder\" \"\$picture\"|is a symbolic link"
+        "a dangling symbolic link|ln -s \"\$work/none.png\" \"\$picture\"|is a symbolic link"
+    )
+    for entry in "${refused[@]}"; do
+        IFS='|' read -r name make why <<<"$entry"
+        rm -rf "$picture"
+        eval "$make"
+        before=$(state "$picture")
+        status=0
+        gnuplot -c "$tools/stability_plot.gp" "$picture" >"$work/out" 2>"$work/err" || status=$?
+        expect_failure "$name" "$status" "stability_plot.gp: cannot draw $picture: $picture $why"
+        [ "$(state "$picture")" = "$before" ] || fail "$name: the path changed"
+        expect_no_leftovers "$work/pictures"
+    done
+
+    # draw NAME [STATUS LINE]: a draw over an earlier picture with the fake commands in $work/bin;
+    # it must end with STATUS and LINE on standard error, or else succeed silently.
+    draw() {
+        rm -rf "$picture"
+        printf 'an earlier picture\n' >"$picture"
+        status=0
+        PATH=$work/bin:$PATH plant_at=$picture plant_folder=$folder plant_file=$target \
+            gnuplot -c "$tools/stability_plot.gp" "$picture" >"$work/out" 2>"$work/err" || status=$?
+        rm -rf "$work/bin"
+        if [ $# -gt 1 ]; then
+            expect_failure "$1" "$status" "$3"
+        else
+            [ "$status" -eq 0 ] && [ ! -s "$work/err" ] || fail "$1: status $status: $(cat "$work/err")"
+        fi
+        [ -z "$(ls -A "$folder")" ] || fail "$1: the picture went into the folder"
+        [ "$(cat "$target")" = "a file of its own" ] || fail "$1: the file changed"
+        expect_no_leftovers "$work/pictures"
+    }
+    fake mktemp 'rm -f "$plant_at"; ln -s "$plant_folder" "$plant_at"'
+    draw "a symbolic link to a folder after the check" 1 \
+        "stability_plot.gp: cannot draw $picture: $picture is a symbolic link"
+    [ "$(readlink "$picture")" = "$folder" ] || fail "the link after the check was replaced: $(state "$picture")"
+    fake mv 'rm -f "$plant_at"; ln -s "$plant_folder" "$plant_at"'
+    draw "a symbolic link to a folder as the picture is moved"
+    expect_picture "$picture" stability_plot.gp
+    fake mv 'echo "mv: cannot move: Operation not permitted" >&2; exit 1'
+    draw "a failed move" 1 "stability_plot.gp: the picture could not be moved into place at $picture"
+    [ "$(cat "$picture")" = "an earlier picture" ] || fail "a failed move changed the earlier picture"
+    fake mv 'REAL "$@" && rm -f "$plant_at" && ln -s "$plant_file" "$plant_at"; exit'
+    draw "another file in place of the picture" 1 \
+        "stability_plot.gp: $picture was replaced by another file as the picture was moved into place"
+    echo "every path went where it should"
+}
+
+# writer_of PID: the picture writer that gnuplot PID has started.
+writer_of() {
+    local process
+    for process in /proc/[0-9]*; do
+        if [ "$(cut -d' ' -f4 "$process/stat" 2>/dev/null)" = "$1" ] &&
+            tr '\0' ' ' <"$process/cmdline" 2>/dev/null | grep -q 'picture\.sh.* write '; then
+            echo "${process#/proc/}"
+        fi
+    done
+}
+
+# A draw stopped before its last line replaces nothing and leaves nothing behind, however it
+# stops: an interrupt, an end or a kill to gnuplot alone or to its whole process group, the
+# writer of the picture ended, or gnuplot's own error half way. The writer says so in one line.
+# A copy of the stability script waits, or fails, once its picture is open, so that every stop
+# comes half way through the draw; the writer's folder gone, its work is over. A PNG cut short of
+# its end chunk, or one without the go-ahead of the script's last line, is refused the same way.
+interrupted() {
+    local copy=$work/tools picture=$work/pictures/p.png entry name signal whom pid tries status
+    mkdir "$copy" "$work/pictures"
+    cp "$tools"/* "$copy/"
+    # The copy says it is ready through a file it prints to: with a command of its own, gnuplot
+    # would ignore an interrupt while it runs.
+    sed 's/^load here \. "picture_open\.gp"$/&\nset print "ready"\nunset print\nif (exists("broken")) { plot broken(x) }\npause 60/' \
+        "$tools/stability_plot.gp" >"$copy/stability_plot.gp"
+    grep -q '^pause 60$' "$copy/stability_plot.gp" || fail "the copy does not wait"
+    local stopped="stability_plot.gp: the draw of $picture stopped before its end: nothing was replaced"
+    local cases=(
+        "gnuplot interrupted|INT|gnuplot|$stopped"
+        "gnuplot ended|TERM|gnuplot|$stopped"
+        "gnuplot killed|KILL|gnuplot|$stopped"
+        "its process group interrupted|INT|group|$stopped"
+        "its process group killed|KILL|group|$stopped"
+        "the writer ended|TERM|writer|stability_plot.gp: the draw of $picture was interrupted: nothing was replaced"
+        "gnuplot's own error|none|error|$stopped"
+    )
+    for entry in "${cases[@]}"; do
+        IFS='|' read -r name signal whom line <<<"$entry"
+        printf 'an earlier picture\n' >"$picture"
+        rm -f "$work/ready"
+        local settings=()
+        [ "$whom" != error ] || settings=(-e "broken = 1")
+        # A session of its own makes gnuplot the leader of its process group.
+        (cd "$work" && exec setsid gnuplot "${settings[@]}" -c "$copy/stability_plot.gp" "$picture") \
+            >"$work/out" 2>"$work/err" &
+        pid=$!
+        for ((tries = 0; tries < 3000; tries++)); do
+            [ ! -e "$work/ready" ] || break
+            sleep 0.01
+        done
+        [ -e "$work/ready" ] || fail "$name: the draw never reached its wait"
+        case $whom in
+        gnuplot) kill -"$signal" "$pid" ;;
+        group) kill -"$signal" -- "-$pid" ;;
+        writer)
+            kill -"$signal" "$(writer_of "$pid")"
+            for ((tries = 0; tries < 3000; tries++)); do
+                [ -n "$(find "$work/pictures" -name '.picture.*')" ] || break
+                sleep 0.01
+            done
+            kill -KILL "$pid"
+            ;;
+        esac
+        status=0
+        # Without bash's own word on a job that was killed.
+        { wait "$pid"; } 2>/dev/null || status=$?
+        [ "$status" -ne 0 ] || fail "$name: status 0"
+        for ((tries = 0; tries < 3000; tries++)); do
+            [ -n "$(find "$work/pictures" -name '.picture.*')" ] || break
+            sleep 0.01
+        done
+        [ "$(cat "$picture")" = "an earlier picture" ] || fail "$name: the earlier picture changed"
+        expect_no_leftovers "$work/pictures"
+        # gnuplot's own error comes before the writer's line; an interrupt makes gnuplot end the
+        # line it may be in, with an empty line of its own.
+        if [ "$whom" = error ]; then
+            [ "$(tail -n 1 "$work/err")" = "$line" ] || fail "$name: standard error ends \"$(tail -n 1 "$work/err")\""
+        else
+            [ "$(grep . "$work/err")" = "$line" ] || fail "$name: standard error holds \"$(cat "$work/err")\""
+        fi
+    done
+
+    local folder status
+    for entry in "the go-ahead given, the PNG cut short|go|1000|the drawing of $picture was cut short" \
+        "a whole PNG without the go-ahead|none|0|the draw of $picture stopped before its end: nothing was replaced"; do
+        IFS='|' read -r name signal tries line <<<"$entry"
+        folder=$(sh "$tools/picture.sh" open "$picture" s.gp) || fail "$name: cannot open"
+        [ "$signal" != go ] || sh "$tools/picture.sh" go "$folder"
+        status=0
+        if [ "$tries" -gt 0 ]; then
+            head -c "$tries" "$source/docs/stability.png"
+        else
+            cat "$source/docs/stability.png"
+        fi | sh "$tools/picture.sh" write "$folder" "$picture" s.gp >"$work/out" 2>"$work/err" ||
+            status=$?
+        expect_failure "$name" "$status" "s.gp: $line"
+        [ "$(cat "$picture")" = "an earlier picture" ] || fail "$name: the earlier picture changed"
+        expect_no_leftovers "$work/pictures"
+    done
+    echo "every stopped draw left the earlier picture"
 }
 
 # Without awk or head the report cannot be checked, and the scripts say so in one line; so they do
@@ -510,7 +726,7 @@ docs() {
 }
 
 case $case in
-exact_solution | checker | picture | stability_picture | failed_writes | missing | any_path | \
-    closed_form | docs) "$case" ;;
+exact_solution | checker | picture | stability_picture | failed_writes | picture_path | \
+    interrupted | missing | any_path | closed_form | docs) "$case" ;;
 *) fail "no case $case" ;;
 esac

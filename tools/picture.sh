@@ -6,9 +6,9 @@
 #     sh picture.sh open PICTURE SCRIPT
 # checks that PICTURE can be drawn: its folder exists, and the path is absent or a regular file,
 # not a symbolic link. It then makes a folder of its own beside PICTURE, which no other user may
-# enter, and prints its path.
+# enter, and in it the empty file picture.png, and prints the folder's path.
 #     sh picture.sh write FOLDER PICTURE SCRIPT <PNG
-# writes the PNG on standard input in that folder. Once the input ends, it moves the PNG into
+# writes the PNG on standard input to that file. Once the input ends, it moves the PNG into
 # place at PICTURE only if the drawing script has given the go-ahead and the PNG is whole, ending
 # with its end chunk (IEND); in every case it then removes the folder. Run in a session of its
 # own, it outlives a drawing script that is interrupted or killed, and still cleans up.
@@ -45,9 +45,14 @@ open)
         echo "$script: cannot draw $picture: $problem" >&2
         exit 1
     fi
-    # mktemp makes the folder with mode 0700 under a name that nobody can have taken first.
-    mktemp -d -- "$folder/.picture.XXXXXXXX" 2>/dev/null ||
-        { echo "$script: cannot draw $picture: cannot create a file in $folder" >&2; exit 1; }
+    # mktemp makes the folder with mode 0700 under a name that nobody can have taken first. The
+    # picture's file is made there at once, so that its inode is known from the start.
+    drawing=$(mktemp -d -- "$folder/.picture.XXXXXXXX" 2>/dev/null) && : >"$drawing/picture.png" || {
+        [ -z "$drawing" ] || rm -rf -- "$drawing"
+        echo "$script: cannot draw $picture: cannot create a file in $folder" >&2
+        exit 1
+    }
+    printf '%s\n' "$drawing"
     exit 0
     ;;
 go)
@@ -68,13 +73,21 @@ fail() {
     rm -rf -- "$folder"
     exit 1
 }
-trap 'fail "the draw of $picture was interrupted: nothing was replaced"' HUP INT TERM
-# The file is made here with the mode the umask gives, as a picture's final mode, and in a folder
-# that no other user can enter: nobody can swap it for another file while it is written.
-cat >"$temporary" 2>/dev/null || {
+copier=
+trap '[ -z "$copier" ] || kill "$copier" 2>/dev/null
+    fail "the draw of $picture was interrupted: nothing was replaced"' HUP INT TERM
+# The file was made with the mode the umask gives, a picture's final mode, in a folder that no
+# other user can enter: nobody can swap it for another file while it is written. The copy runs in
+# the background, since the shell acts on a signal only once a command in the foreground has
+# ended, and that one would be waiting for gnuplot.
+exec 3<&0
+cat <&3 >"$temporary" 2>/dev/null &
+copier=$!
+wait "$copier" || {
     cat >/dev/null
     fail "the picture could not be written in full to $picture"
 }
+copier=
 [ -e "$folder/go" ] || fail "the draw of $picture stopped before its end: nothing was replaced"
 end=$(tail -c 12 -- "$temporary" | od -An -tx1 | tr -d ' \n')
 [ "$end" = 0000000049454e44ae426082 ] || fail "the drawing of $picture was cut short"

@@ -18,8 +18,8 @@ if (tabulating) {
     if (drawing eq "") {
         exit status 1
     }
-    # The file it replaces, if any: moving the new picture into place gives the path a new inode.
-    replaced = system("ls -di -- " . quoted(picture) . " 2>/dev/null")
+    # The file that the picture is written to: once moved into place, the path holds that inode.
+    written = word(system("ls -di -- " . quoted(drawing . "/picture.png") . " 2>/dev/null"), 1)
     # The writer runs in a session of its own, where neither a signal to this script's process
     # group nor the end of gnuplot can stop it before it has cleaned up.
     set output "| if command -v setsid >/dev/null 2>&1; then exec setsid -w " . keeper . \
