@@ -12,8 +12,12 @@
 # place at PICTURE only if the drawing script has given the go-ahead and the PNG is whole, ending
 # with its end chunk (IEND); in every case it then removes the folder. Run in a session of its
 # own, it outlives a drawing script that is interrupted or killed, and still cleans up.
+#     sh picture.sh started FOLDER
+# prints "yes" once the writer has started in its session, where it can clean up on its own.
 #     sh picture.sh go FOLDER
 # gives the go-ahead: the drawing script has reached its last line.
+#     sh picture.sh placed PICTURE INODE
+# prints "yes" if PICTURE is now the regular file of that inode, the one the picture was written to.
 mode=$1
 
 # why PICTURE: why PICTURE cannot be drawn to, if it cannot.
@@ -59,6 +63,21 @@ go)
     : >"$2/go"
     exit
     ;;
+started)
+    # Waits until the writer of FOLDER has left this process group and can clean up on its own.
+    tries=0
+    while [ ! -e "$2/writing" ] && [ "$tries" -lt 3000 ]; do
+        sleep 0.01
+        tries=$((tries + 1))
+    done
+    [ -e "$2/writing" ] && echo yes
+    exit 0
+    ;;
+placed)
+    # Whether PICTURE is a regular file of inode INODE, the one that the picture was written to.
+    [ -f "$2" ] && [ ! -L "$2" ] && [ "$(inode "$2")" = "$3" ] && echo yes
+    exit 0
+    ;;
 write) ;;
 *)
     echo "picture.sh: no mode $mode" >&2
@@ -76,6 +95,7 @@ fail() {
 copier=
 trap '[ -z "$copier" ] || kill "$copier" 2>/dev/null
     fail "the draw of $picture was interrupted: nothing was replaced"' HUP INT TERM
+: >"$folder/writing"
 # The file was made with the mode the umask gives, a picture's final mode, in a folder that no
 # other user can enter: nobody can swap it for another file while it is written. The copy runs in
 # the background, since the shell acts on a signal only once a command in the foreground has

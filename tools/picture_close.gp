@@ -7,6 +7,6 @@ if (!tabulating) {
 }
 unset output
 if (!tabulating && (written eq "" || \
-        word(system("ls -di -- " . quoted(picture) . " 2>/dev/null"), 1) ne written)) {
+        system(keeper . " placed " . quoted(picture) . " " . quoted(written)) ne "yes")) {
     exit status 1
 }

@@ -25,4 +25,9 @@ if (tabulating) {
     set output "| if command -v setsid >/dev/null 2>&1; then exec setsid -w " . keeper . \
         " write " . quoted(drawing) . " " . quoted(picture) . " " . quoted(script) . "; else exec " . \
         keeper . " write " . quoted(drawing) . " " . quoted(picture) . " " . quoted(script) . "; fi"
+    # Until then a signal to the whole group would end the writer too, and leave its folder behind.
+    if (system(keeper . " started " . quoted(drawing)) ne "yes") {
+        print script . ": cannot draw " . picture . ": the writer of the picture did not start"
+        exit status 1
+    }
 }
