@@ -363,8 +363,8 @@ std::string readFile(const std::string &path)
     return content.str();
 }
 
-// The whole report as it must come out; its digits agree with an independent computation of the
-// scheme in IEEE double arithmetic.
+// The whole report as it must come out; the scheme's closed form, which does no time stepping,
+// prints the same bytes (the test plot.closed_form).
 const std::string &reference()
 {
     static const std::string text = readFile(REPORT_PATH);
@@ -392,7 +392,9 @@ void expectCleanReport(const Outcome &result)
 
 const std::string kWriteError = "heat: the report could not be written to standard output\n";
 
-TEST(Report, IsNinetyLinesOfEighteenValuesEachFollowedByOneSpace)
+// One line a step, each holding the interior nodes, every value followed by one space: the shape
+// follows the program's own node and step counts, and neither end's temperature is printed.
+TEST(Report, IsOneLineAStepOfTheInteriorValuesEachFollowedByOneSpace)
 {
     const Outcome result = run({});
     expectCleanReport(result);
@@ -400,51 +402,20 @@ TEST(Report, IsNinetyLinesOfEighteenValuesEachFollowedByOneSpace)
     ASSERT_FALSE(result.out.empty());
     EXPECT_EQ(result.out.back(), '\n');
     const auto report = lines(result.out);
-    ASSERT_EQ(report.size(), 90u);
+    ASSERT_EQ(report.size(), std::size_t{HEAT_STEPS});
     for (std::size_t n = 0; n < report.size(); n++) {
         std::istringstream values(report[n]);
         int count = 0;
         for (std::string value; std::getline(values, value, ' ');) {
             EXPECT_FALSE(value.empty()) << "line " << n + 1 << ": two spaces in a row";
-            EXPECT_NE(value, "100") << "line " << n + 1 << ": an end temperature";
-            EXPECT_NE(value, "400") << "line " << n + 1 << ": an end temperature";
+            EXPECT_NE(value, HEAT_TMIN) << "line " << n + 1 << ": an end temperature";
+            EXPECT_NE(value, HEAT_TMAX) << "line " << n + 1 << ": an end temperature";
             count++;
         }
-        EXPECT_EQ(count, 18) << "line " << n + 1;
+        EXPECT_EQ(count, HEAT_NODES - 2) << "line " << n + 1;
         EXPECT_EQ(report[n].back(), ' ') << "line " << n + 1;
     }
 }
-
-struct KnownLine {
-    std::size_t number;
-    std::string text;
-};
-
-class ReportLine : public testing::TestWithParam<KnownLine> {};
-
-TEST_P(ReportLine, HoldsTheTemperaturesOfThatStep)
-{
-    const Outcome result = run({});
-    const auto report = lines(result.out);
-    ASSERT_GE(report.size(), GetParam().number);
-    EXPECT_EQ(report[GetParam().number - 1], GetParam().text);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Steps, ReportLine,
-    testing::Values(
-        KnownLine{1, "198.4 200 200 200 200 200 200 200 200 200 200 200 200 200 200 200 200 "
-                     "203.2 "},
-        KnownLine{2, "196.851 199.974 200 200 200 200 200 200 200 200 200 200 200 200 200 200 "
-                     "200.051 206.298 "},
-        KnownLine{3, "195.352 199.925 200 200 200 200 200 200 200 200 200 200 200 200 200 "
-                     "200.001 200.15 209.297 "},
-        KnownLine{90, "144.649 175.666 191.378 197.485 199.384 199.871 199.976 199.996 200 "
-                      "200.001 200.008 200.047 200.258 201.232 205.029 217.244 248.668 "
-                      "310.702 "}),
-    [](const testing::TestParamInfo<KnownLine> &info) {
-        return "Line" + std::to_string(info.param.number);
-    });
 
 template <class Case> std::string caseName(const testing::TestParamInfo<Case> &info)
 {

@@ -27,38 +27,44 @@ report=$work/report.txt
 
 # The series the scripts draw against agrees with two facts that do not depend on it: near an end,
 # early on, the rod behaves like a half-infinite one, whose solution is an error function; late,
-# it has settled on the straight line between its ends. The rows at t = 20, the first report line,
-# are where the series converges most slowly: cut well short, it misses them by far more than the
-# tolerance.
+# it has settled on the straight line between its ends. The rows one time step in, the first
+# report line, are where the series converges most slowly: cut well short, it misses them by far
+# more than the tolerance. The rod's parameters come from main.cpp, not from the scripts.
 exact_solution() {
+    local given
+    given=$(parameters "$source" | awk '{ printf "p_%s = %s; ", $1, $2 }')
     cat >"$work/exact_test.gp" <<'EOF'
 caller = ARG0
 load ARG1 . "rod.gp"
 load here . "exact.gp"
 set print "-"
+rod = (p_N - 1) * p_L
+diffusivity = p_K / p_C
+dt = p_time
+# Late enough for the slowest mode to have shrunk by e^-50.
+late = 5 * rod**2 / diffusivity
 $cases << EOD
-cold 5 20
-cold 2.5 20
-hot 90 20
-hot 94 20
-hot 94.5 20
-cold 5 200
-cold 10 600
-hot 90 200
-hot 85 600
-line 20 1000000
-line 47.5 1000000
+cold p_L dt
+cold p_L/2 dt
+hot rod-p_L dt
+hot rod-p_L/5 dt
+hot rod-p_L/10 dt
+cold p_L 10*dt
+cold 2*p_L 30*dt
+hot rod-p_L 10*dt
+hot rod-3*p_L 30*dt
+line 4*p_L late
+line rod/2 late
 EOD
-# A rod from 0 to 95, diffusivity 0.02, ends at 100 and 400, 200 inside at the start.
-cold(x, t) = 100 + 100 * erf(x / (2 * sqrt(0.02 * t)))
-hot(x, t) = 400 - 200 * erf((95 - x) / (2 * sqrt(0.02 * t)))
-line(x) = 100 + 300 * x / 95
+cold(x, t) = p_Tmin + (p_Tstart - p_Tmin) * erf(x / (2 * sqrt(diffusivity * t)))
+hot(x, t) = p_Tmax - (p_Tmax - p_Tstart) * erf((rod - x) / (2 * sqrt(diffusivity * t)))
+line(x) = p_Tmin + (p_Tmax - p_Tmin) * x / rod
 expected(kind, x, t) = kind eq "cold" ? cold(x, t) : kind eq "hot" ? hot(x, t) : line(x)
 failures = 0
 do for [i = 1:|$cases|] {
     kind = word($cases[i], 1)
-    position = real(word($cases[i], 2))
-    moment = real(word($cases[i], 3))
+    eval "position = " . word($cases[i], 2)
+    eval "moment = " . word($cases[i], 3)
     got = exact(position, moment)
     want = expected(kind, position, moment)
     if (abs(got - want) > 1e-6) {
@@ -71,7 +77,7 @@ if (failures > 0) {
 }
 print sprintf("%d values agree", |$cases|)
 EOF
-    gnuplot -c "$work/exact_test.gp" "$tools/"
+    gnuplot -e "$given" -c "$work/exact_test.gp" "$tools/"
 }
 
 # expect_failure NAME STATUS LINE: the run just made exited 1, wrote nothing on standard output
@@ -83,48 +89,44 @@ expect_failure() {
     [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$1: not one line on standard error"
 }
 
+# parameters SOURCE: each parameter of the program as `NAME VALUE`, read from SOURCE/main.cpp, the
+# number of steps as `steps`.
+parameters() {
+    sed -n 's/^ *\(const \)\{0,1\}\(int\|double\) \(Tmin\|Tmax\|Tstart\|N\|L\|C\|K\|time\) = \([^;]*\);.*/\3 \4/p
+        s/.*step < \([0-9]*\);.*/steps \1/p' "$1/main.cpp"
+}
+
+# The program and the scripts hold the rod's parameters each in a file of its own, and they must
+# agree by name: tools/rod.gp's nodes and time_step are the program's N and time.
+same_parameters() {
+    local name count
+    parameters "$source" >"$work/main.txt"
+    count=$(cut -d' ' -f1 "$work/main.txt" | sort -u | wc -l)
+    [ "$count" -eq 9 ] || fail "main.cpp: $count of the 9 parameters found: $(tr '\n' ' ' <"$work/main.txt")"
+    cat >"$work/rod_parameters.gp" <<'EOF'
+caller = ARG0
+load ARG1 . "rod.gp"
+set print "-"
+print sprintf("Tmin %.15g\nTmax %.15g\nTstart %.15g\nN %.15g\nL %.15g\nC %.15g\nK %.15g\n" . \
+    "time %.15g\nsteps %.15g", Tmin, Tmax, Tstart, nodes, L, C, K, time_step, steps)
+EOF
+    gnuplot -c "$work/rod_parameters.gp" "$tools/" >"$work/rod.txt" || fail "rod.gp failed"
+    awk 'NR == FNR { main[$1] = $2; next }
+        !($1 in main) || main[$1] + 0 != $2 + 0 {
+            printf "tools/rod.gp: %s = %s, main.cpp: %s = %s\n", $1, $2, $1, main[$1]; wrong++
+        }
+        END { exit wrong > 0 }' "$work/main.txt" "$work/rod.txt" >&2 ||
+        fail "tools/rod.gp and main.cpp hold other parameters"
+    echo "$count parameters agree"
+}
+
 # What report.gp hands the scripts decides what they draw and tabulate: a whole report passes,
 # each line rebuilt with one space between its values, and anything else is refused with one line
 # on standard error that names the first fault.
 checker() {
-    local refused=(
-        "garbage|echo garbage|line 1 holds garbage, not a number"
-        "three numbers|echo 1 2 3|line 1 holds 3 values, not 18"
-        "a 19th value on every line|sed 's/ \$/ 200 /' \"\$report\"|line 1 holds 19 values, not 18"
-        "empty input|true|no report on standard input"
-        "blank lines only|printf '\n\n'|line 1 is empty"
-        "cut short|head -30 \"\$report\"|it ends after 30 lines, not 90"
-        "one line short|head -89 \"\$report\"|it ends after 89 lines, not 90"
-        "a line too many|cat \"\$report\"; head -1 \"\$report\"|more than 90 lines"
-        "a blank line inside|sed '5s/.*//' \"\$report\"|line 5 is empty"
-        "a blank line at the end of a short report|head -89 \"\$report\"; echo|line 90 is empty"
-        "infinite value|sed '3s/^[^ ]*/1e999/' \"\$report\"|line 3 holds 1e999, outside the range 100 to 400 of every report"
-        "huge value|sed '4s/^[^ ]*/1e300/' \"\$report\"|line 4 holds 1e300, outside the range 100 to 400 of every report"
-        "negative value|sed '7s/^[^ ]*/-1e6/' \"\$report\"|line 7 holds -1e6, outside the range 100 to 400 of every report"
-        "value above the hot end|sed '9s/ [^ ]* \$/ 500 /' \"\$report\"|line 9 holds 500, outside the range 100 to 400 of every report"
-        "value just above the hot end|sed '9s/ [^ ]* \$/ 400.0001 /' \"\$report\"|line 9 holds 400.0001, outside the range 100 to 400 of every report"
-        "value below the cold end|sed '90s/^[^ ]*/99.99/' \"\$report\"|line 90 holds 99.99, outside the range 100 to 400 of every report"
-        "value just below the cold end|sed '90s/^[^ ]*/99.9999/' \"\$report\"|line 90 holds 99.9999, outside the range 100 to 400 of every report"
-        "not a number|sed '2s/^[^ ]*/nan/' \"\$report\"|line 2 holds nan, not a number"
-        "double quotes|sed '6s/^[^ ]*/\"ab\"/' \"\$report\"|line 6 holds \"ab\", not a number"
-        "NUL and control bytes|sed '2s/^[^ ]*/1\\x00\\x01\\x1b[31m/' \"\$report\"|line 2 holds 1\\x00\\x01\\x1b[31m, not a number"
-        "a carriage return inside a line|sed '2s/ / \\r/' \"\$report\"|line 2 holds \\x0d199.974, not a number"
-        "a long word|sed '1s/^[^ ]*/xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx/' \"\$report\"|line 1 holds xxxxxxxxxxxxxxxxxxxx..., not a number"
-        "endless zero bytes|cat /dev/zero|65536 bytes or more, longer than any report"
-        "endless lines of values|yes \"\$(head -1 \"\$report\")\"|more than 90 lines"
-    )
-    # Each accepted input, and the report it must be read as.
-    local accepted=(
-        "the report itself|cat|cat"
-        "lines without their trailing space|sed 's/ \$//'|cat"
-        "CRLF line endings|sed 's/\$/\\r/'|cat"
-        "blank lines after the report|cat; printf '\n \n\n'|cat"
-        "no line break after the last line|head -c -1|cat"
-        "tabs and runs of spaces between values|sed 's/ /\\t/; s/ /   /g'|cat"
-        "values at the fixed ends|sed '1s/^[^ ]*/100/; 1s/[^ ]* \$/400 /'|sed '1s/^[^ ]*/100/; 1s/[^ ]* \$/400 /'"
-        "other spellings of a value, read as the value they spell|sed '90s/^\([^ ]* [^ ]*\) [^ ]* [^ ]* [^ ]* [^ ]* [^ ]* /\1 2e2 0200 +200 .2E3 0250 /'|sed '90s/^\([^ ]* [^ ]*\) [^ ]* [^ ]* [^ ]* [^ ]* [^ ]* /\1 200 200 200 200 250 /'"
-    )
-    local entry name input why status expected
+    # The cases follow the report and the program's parameters: its steps, its values a line, the
+    # fixed ends, and the checker's own input bound.
+    local steps values lo hi limit
     cat >"$work/report_check.gp" <<'EOF'
 caller = ARG0
 load ARG1 . "rod.gp"
@@ -137,6 +139,50 @@ EOF
     gnuplot -e "show_check = 1" -c "$work/report_check.gp" "$tools/" >"$work/check.sh" </dev/null ||
         fail "report.gp did not show its checker's command"
     grep -q 'report.awk' "$work/check.sh" || fail "not the checker's command: $(cat "$work/check.sh")"
+    steps=$(wc -l <"$report")
+    values=$(awk 'NR == 1 { print NF }' "$report")
+    lo=$(parameters "$source" | sed -n 's/^Tmin //p')
+    hi=$(parameters "$source" | sed -n 's/^Tmax //p')
+    limit=$(sed -n 's/.* -v limit=\([0-9]*\) .*/\1/p' "$work/check.sh")
+    [ -n "$limit" ] || fail "no input bound in the checker's command: $(cat "$work/check.sh")"
+    local refused=(
+        "garbage|echo garbage|line 1 holds garbage, not a number"
+        "three numbers|echo 1 2 3|line 1 holds 3 values, not $values"
+        "one more value on every line|sed 's/ \$/ $lo /' \"\$report\"|line 1 holds $((values + 1)) values, not $values"
+        "empty input|true|no report on standard input"
+        "blank lines only|printf '\n\n'|line 1 is empty"
+        "cut short|head -$((steps / 3)) \"\$report\"|it ends after $((steps / 3)) lines, not $steps"
+        "one line short|head -$((steps - 1)) \"\$report\"|it ends after $((steps - 1)) lines, not $steps"
+        "a line too many|cat \"\$report\"; head -1 \"\$report\"|more than $steps lines"
+        "a blank line inside|sed '5s/.*//' \"\$report\"|line 5 is empty"
+        "a blank line at the end of a short report|head -$((steps - 1)) \"\$report\"; echo|line $steps is empty"
+        "infinite value|sed '3s/^[^ ]*/1e999/' \"\$report\"|line 3 holds 1e999, outside the range $lo to $hi of every report"
+        "huge value|sed '4s/^[^ ]*/1e300/' \"\$report\"|line 4 holds 1e300, outside the range $lo to $hi of every report"
+        "negative value|sed '7s/^[^ ]*/-1e6/' \"\$report\"|line 7 holds -1e6, outside the range $lo to $hi of every report"
+        "value above the hot end|sed '9s/ [^ ]* \$/ $((hi + 100)) /' \"\$report\"|line 9 holds $((hi + 100)), outside the range $lo to $hi of every report"
+        "value just above the hot end|sed '9s/ [^ ]* \$/ $hi.0001 /' \"\$report\"|line 9 holds $hi.0001, outside the range $lo to $hi of every report"
+        "value below the cold end|sed '\$s/^[^ ]*/$((lo - 1)).99/' \"\$report\"|line $steps holds $((lo - 1)).99, outside the range $lo to $hi of every report"
+        "value just below the cold end|sed '\$s/^[^ ]*/$((lo - 1)).9999/' \"\$report\"|line $steps holds $((lo - 1)).9999, outside the range $lo to $hi of every report"
+        "not a number|sed '2s/^[^ ]*/nan/' \"\$report\"|line 2 holds nan, not a number"
+        "double quotes|sed '6s/^[^ ]*/\"ab\"/' \"\$report\"|line 6 holds \"ab\", not a number"
+        "NUL and control bytes|sed '2s/^[^ ]*/1\\x00\\x01\\x1b[31m/' \"\$report\"|line 2 holds 1\\x00\\x01\\x1b[31m, not a number"
+        "a carriage return inside a line|sed '2s/ / \\r/' \"\$report\"|line 2 holds \\x0d$(awk 'NR == 2 { print $2 }' "$report"), not a number"
+        "a long word|sed '1s/^[^ ]*/xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx/' \"\$report\"|line 1 holds xxxxxxxxxxxxxxxxxxxx..., not a number"
+        "endless zero bytes|cat /dev/zero|$limit bytes or more, longer than any report"
+        "endless lines of values|yes \"\$(head -1 \"\$report\")\"|more than 90 lines"
+    )
+    # Each accepted input, and the report it must be read as.
+    local accepted=(
+        "the report itself|cat|cat"
+        "lines without their trailing space|sed 's/ \$//'|cat"
+        "CRLF line endings|sed 's/\$/\\r/'|cat"
+        "blank lines after the report|cat; printf '\n \n\n'|cat"
+        "no line break after the last line|head -c -1|cat"
+        "tabs and runs of spaces between values|sed 's/ /\\t/; s/ /   /g'|cat"
+        "values at the fixed ends|sed '1s/^[^ ]*/$lo/; 1s/[^ ]* \$/$hi /'|sed '1s/^[^ ]*/$lo/; 1s/[^ ]* \$/$hi /'"
+        "other spellings of a value, read as the value they spell|sed '\$s/^\([^ ]* [^ ]*\) [^ ]* [^ ]* [^ ]* [^ ]* [^ ]* /\1 ${lo}e0 0$lo +$lo ${lo}0e-1 0$hi /'|sed '\$s/^\([^ ]* [^ ]*\) [^ ]* [^ ]* [^ ]* [^ ]* [^ ]* /\1 $lo $lo $lo $lo $hi /'"
+    )
+    local entry name input why status expected
     for entry in "${refused[@]}"; do
         IFS='|' read -r name input why <<<"$entry"
         status=0
@@ -159,9 +205,7 @@ EOF
     # The input bound, as the checker's command gives it: an input one byte short of it is read,
     # whether or not it ends with a line break, and one of its size or a byte more is refused.
     # Blank lines after the report, and a last one holding a space, make up the size.
-    local limit size ending
-    limit=$(sed -n 's/.* -v limit=\([0-9]*\) .*/\1/p' "$work/check.sh")
-    [ -n "$limit" ] || fail "no input bound in the checker's command: $(cat "$work/check.sh")"
+    local size ending
     for entry in "$((limit - 1))|" "$((limit - 1))| " "$limit|" "$((limit + 1))|"; do
         IFS='|' read -r size ending <<<"$entry"
         {
@@ -191,9 +235,10 @@ EOF
     sed 's/^/100 /; s/ $/ 400/' "$report" | diff - <(grep . "$work/out") >&2 ||
         fail "report.gp did not hand on the report"
     status=0
-    head -89 "$report" | gnuplot -c "$work/report_check.gp" "$tools/" >"$work/out" 2>"$work/err" ||
-        status=$?
-    expect_failure "report.gp, one line short" "$status" "report_check.gp: it ends after 89 lines, not 90"
+    head -$((steps - 1)) "$report" | gnuplot -c "$work/report_check.gp" "$tools/" >"$work/out" \
+        2>"$work/err" || status=$?
+    expect_failure "report.gp, one line short" "$status" \
+        "report_check.gp: it ends after $((steps - 1)) lines, not $steps"
     echo "${#refused[@]} inputs refused, ${#accepted[@]} accepted"
 }
 
@@ -726,7 +771,7 @@ docs() {
 }
 
 case $case in
-exact_solution | checker | picture | stability_picture | failed_writes | picture_path | \
+exact_solution | same_parameters | checker | picture | stability_picture | failed_writes | picture_path | \
     interrupted | missing | any_path | closed_form | docs) "$case" ;;
 *) fail "no case $case" ;;
 esac
