@@ -690,88 +690,82 @@ closed_form() {
     echo "$(wc -l <"$report") lines, the same"
 }
 
-# Every command that README.md and docs/ show after "$ " runs as written, from a copy of the
-# repository's top with the program in build/, and prints what they show below it: the lines in
-# its block, or else the Markdown table that follows the block, whole and in order; a command that
-# draws a picture draws a whole one. Then every figure they mark, VALUE<!--name-->, is the value
-# that tools/figures.gp prints under that name, and every figure it prints is marked somewhere.
-docs() {
-    local repo=$work/repo doc lines i n command expected status count=0 shown fence='```'
-    mkdir -p "$repo/build" "$repo/tests"
-    ln -s "$heat" "$repo/build/heat"
-    ln -s "$tools" "$repo/tools"
-    for doc in "$source/README.md" "$source"/docs/*.md; do
-        mapfile -t lines <"$doc"
-        n=${#lines[@]}
-        for ((i = 0; i < n; i++)); do
-            [ "${lines[i]}" = "$fence" ] && [ "${lines[i + 1]:0:2}" = '$ ' ] || continue
-            command=${lines[i + 1]:2}
-            shown="$(basename "$doc"), line $((i + 2)): $command"
-            : >"$work/expected"
-            for ((i += 2; i < n; i++)); do
-                [ "${lines[i]}" != "$fence" ] || break
-                printf '%s\n' "${lines[i]}" >>"$work/expected"
-            done
-            if [ ! -s "$work/expected" ]; then
-                for ((i++; i < n; i++)); do
-                    [ -z "${lines[i]}" ] || break
-                done
-                for (( ; i < n; i++)); do
-                    [ "${lines[i]:0:1}" = '|' ] || break
-                    printf '%s\n' "${lines[i]}" >>"$work/expected"
-                done
-            fi
-            status=0
-            (cd "$repo" && bash -c "$command") >"$work/out" 2>&1 </dev/null || status=$?
-            diff "$work/expected" "$work/out" >&2 || fail "$shown: not the output shown"
-            if [ "$status" -ne 0 ]; then
-                [ "$status" -eq 1 ] && grep -q '^[a-z_]*\.gp: ' "$work/expected" ||
-                    fail "$shown: exit status $status"
-            fi
-            case $command in
-            *.png) expect_picture "$repo/${command##* }" "$(sed 's/.* tools\/\([a-z_]*\.gp\) .*/\1/' <<<"$command")" ;;
-            esac
-            count=$((count + 1))
-        done
-    done
-    [ "$count" -gt 0 ] || fail "no command shown"
+# repository FOLDER: a copy of the repository's documents and stored report in FOLDER, with the
+# program in build/ and the scripts in tools/, as refresh.sh and the documents' commands need.
+repository() {
+    mkdir -p "$1/build" "$1/tests" "$1/docs"
+    ln -s "$heat" "$1/build/heat"
+    ln -s "$tools" "$1/tools"
+    cp "$source/README.md" "$1/"
+    cp "$source"/docs/*.md "$1/docs/"
+    cp "$tests/report.txt" "$1/tests/"
+}
 
-    local figures=$work/figures.txt name value text rest before marks=0 wrong=0
-    local -A printed
-    (cd "$repo" && gnuplot tools/figures.gp) >"$figures" || fail "figures.gp failed"
-    [ -z "$(cut -d' ' -f1 "$figures" | sort | uniq -d)" ] || fail "figures.gp repeats a name"
-    while read -r name value; do
-        printed[$name]=$value
-    done <"$figures"
-    text=$(cat "$source/README.md" "$source"/docs/*.md | tr -s ' \n' '  ')
-    rest=$text
-    while [[ "$rest" == *"<!--"* ]]; do
-        before=${rest%%<!--*}
-        rest=${rest#*<!--}
-        name=${rest%%-->*}
-        rest=${rest#*-->}
-        value=${printed[$name]:-}
-        if [ -z "$value" ]; then
-            echo "the documents mark $name, which figures.gp does not print" >&2
-            wrong=$((wrong + 1))
-        elif [[ "$before" != *"$value" ]]; then
-            echo "$name is $value, but the documents say: ...$(tail -c 60 <<<"$before")" >&2
-            wrong=$((wrong + 1))
-        fi
-        marks=$((marks + 1))
+# Every command that README.md and docs/ show after "$ " prints what they show below it, every
+# figure that they mark is the one tools/figures.gp prints under that name, and every figure it
+# prints is marked: a refresh would change nothing. Each command that draws a picture draws a
+# whole one.
+docs() {
+    local repo=$work/repo command count=0
+    repository "$repo"
+    (cd "$repo" && tools/refresh.sh --check) || fail "a refresh would change the documents, above"
+    while read -r command; do
+        expect_picture "$repo/${command##* }" "$(sed 's/.* tools\/\([a-z_]*\.gp\) .*/\1/' <<<"$command")"
+        count=$((count + 1))
+    done < <(cat "$source/README.md" "$source"/docs/*.md |
+        sed -n -E 's/^\$ ((\.\/build\/heat \| )?gnuplot -c tools\/[a-z_]+\.gp build\/[a-z_]+\.png)$/\1/p')
+    [ "$count" -gt 0 ] || fail "no command that draws a picture"
+    echo "the documents are up to date, and $count pictures drawn"
+}
+
+# What a refresh mends and how it tells: a stale figure, a stale line under a command, a stale
+# table row and a stale stored report are each listed with their file and line, then brought up
+# to date, to the very bytes of the documents; a second refresh changes nothing. A figure compared
+# whole: 17 where 7 is printed, or -6.2 where 6.2 is, is stale. A marker that no refresh can mend
+# fails it with one line and leaves every file as it was.
+refresh() {
+    local repo=$work/repo status file
+    repository "$repo"
+    local steps peak
+    peak=$(cd "$repo" && gnuplot tools/figures.gp | sed -n 's/^first_peak_step //p')
+    sed -i "s/\([^0-9]\)$peak<!--first_peak_step-->/\11$peak<!--first_peak_step-->/" "$repo/docs/analysis.md"
+    sed -i '0,/^| [0-9]* | [0-9]* | \([0-9.]*\) |/s//| 1 | 2 | 0.5 |/' "$repo/docs/analysis.md"
+    sed -i '0,/^\([0-9]\)/s//x\1/' "$repo/README.md"
+    sed -i 's/-\([0-9.]*<!--cold_at_10-->\)/\1/' "$repo/docs/analysis.md"
+    sed -i '$s/^/1/' "$repo/tests/report.txt"
+    for file in README.md docs/analysis.md tests/report.txt; do
+        ! cmp -s "$repo/$file" "$source/$file" || fail "$file was not changed"
     done
-    while read -r name value; do
-        if [[ "$text" != *"<!--$name-->"* ]]; then
-            echo "the documents do not state $name, $value" >&2
-            wrong=$((wrong + 1))
-        fi
-    done <"$figures"
-    [ "$wrong" -eq 0 ] || fail "$wrong of the figures are wrong or missing"
-    echo "$count commands, $marks figures"
+    status=0
+    (cd "$repo" && tools/refresh.sh --check) >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" -eq 1 ] || fail "a stale copy checked with status $status: $(cat "$work/err")"
+    for line in "docs/analysis.md:[0-9]*: first_peak_step: the text says 1$peak, figures.gp prints $peak" \
+        "docs/analysis.md:[0-9]*: .* tools/accuracy.gp: shows \"| 1 | 2 | 0.5 |" \
+        "README.md:[0-9]*: ./build/heat | head -[0-9]*: shows \"x" \
+        "docs/analysis.md:[0-9]*: cold_at_10: the text says [0-9.]*, figures.gp prints -" \
+        "tests/report.txt: not the report that build/heat prints"; do
+        grep -q -- "^$line" "$work/err" || fail "a refresh does not say \"$line\": $(cat "$work/err")"
+    done
+    (cd "$repo" && tools/refresh.sh) >"$work/out" 2>"$work/err" || fail "refresh.sh failed: $(cat "$work/err")"
+    for file in README.md docs/analysis.md docs/testing.md tests/report.txt; do
+        cmp "$repo/$file" "$source/$file" >&2 || fail "refresh.sh did not restore $file"
+    done
+    (cd "$repo" && tools/refresh.sh) >"$work/out" 2>"$work/err" || fail "refresh.sh failed again"
+    [ ! -s "$work/out" ] && [ ! -s "$work/err" ] || fail "a second refresh: $(cat "$work/out" "$work/err")"
+
+    sed -i 's/<!--mnoj-->/<!--no_such_figure-->/' "$repo/docs/analysis.md"
+    cp "$repo/docs/analysis.md" "$work/before.md"
+    status=0
+    (cd "$repo" && tools/refresh.sh) >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" -eq 2 ] || fail "an unknown figure: status $status"
+    [ "$(tail -n 1 "$work/err")" = "refresh.sh: a marked figure that no refresh can mend: docs/analysis.md:$(grep -n -m 1 no_such_figure "$work/before.md" | cut -d: -f1): no_such_figure is marked, but figures.gp prints no figure of that name" ] ||
+        fail "an unknown figure: $(cat "$work/err")"
+    cmp -s "$repo/docs/analysis.md" "$work/before.md" || fail "an unknown figure: the file changed"
+    echo "every stale place listed and mended"
 }
 
 case $case in
 exact_solution | same_parameters | checker | picture | stability_picture | failed_writes | picture_path | \
-    interrupted | missing | any_path | closed_form | docs) "$case" ;;
+    interrupted | missing | any_path | closed_form | docs | refresh) "$case" ;;
 *) fail "no case $case" ;;
 esac
