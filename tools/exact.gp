@@ -1,16 +1,20 @@
 # The exact solution of the heat equation that the heat program's report approximates, for the
 # scripts beside this one to load after rod.gp: exact(x, t), its series summed to `terms` terms,
 # and steady(x), the straight line it settles to. See docs/analysis.md, "The heat equation and its
-# exact solution", for the series and why 300 terms are enough from the first report line on.
+# exact solution", for the series and why `terms` terms are enough from the first report line on.
 
-terms = 300
+# Enough terms for the first report line, one time step in, where the series converges most
+# slowly: the first term left out has decayed below 1e-17 of its size, in whole hundreds.
+terms = 100 * ceil(len / (100 * pi) * sqrt(log(1e17) / (a * time_step)))
+# More terms, for figures.gp to show that they change nothing.
+more_terms = 1000 * ceil(3 * terms / 1000.0)
 
 b(n) = 2.0 / (n * pi) * ((Tstart - Tmin) - (Tstart - Tmax) * (-1)**n)
 steady(x) = Tmin + (Tmax - Tmin) * x / len
-# Each term's coefficient and decay rate, computed once; figures.gp sums up to 1000 terms.
-array coefficient[1000]
-array rate[1000]
-do for [n = 1:1000] {
+# Each term's coefficient and decay rate, computed once.
+array coefficient[more_terms]
+array rate[more_terms]
+do for [n = 1:more_terms] {
     coefficient[n] = b(n)
     rate[n] = -a * (n * pi / len)**2
 }

@@ -30,11 +30,6 @@ print figure("mnoj", sprintf("%g", mnoj))
 print figure("a", sprintf("%g", a))
 print figure("rod_length", sprintf("%g", len))
 print figure("last_time", sprintf("%g", steps * time_step))
-listed = word(shown, 1)
-do for [k = 2:words(shown) - 1] {
-    listed = listed . ", " . word(shown, k)
-}
-print figure("shown_steps", listed . " and " . word(shown, words(shown)))
 print figure("weights", sprintf("%g, %g and %g", mnoj, 1 - 2 * mnoj, mnoj))
 print figure("six_r", sprintf("%g", 6 * mnoj))
 print figure("input_limit", sprintf("%g KiB", input_limit / 1024))
@@ -86,8 +81,8 @@ print figure("lowest", sprintf("%g", lowest))
 print figure("lowest_node", word(lowest_at, 1))
 print figure("highest", sprintf("%g", highest))
 print figure("highest_node", word(highest_at, 1))
-print figure("extremes_step", word(lowest_at, 2) eq word(highest_at, 2) ? word(lowest_at, 2) : \
-    "steps " . word(lowest_at, 2) . " and " . word(highest_at, 2))
+print figure("lowest_step", word(lowest_at, 2))
+print figure("highest_step", word(highest_at, 2))
 print figure("apart", up(apart, 1))
 print figure("nearest_value", sprintf("%.10g", nearest_value))
 print figure("nearest_node", word(nearest_at, 1))
@@ -100,13 +95,12 @@ print figure("nearest_gap", down(nearest, 2))
 print figure("terms", sprintf("%d", terms))
 tail = sum [n = terms + 1:20 * terms] 600 / (n * pi) * exp(-a * (n * pi / len)**2 * time_step)
 print figure("tail", up(tail, 1))
-more_terms = 1000
 longer = 0
 do for [i = 1:interior] {
     longer = larger(longer, abs(series(i * L, time_step, more_terms) - exact(i * L, time_step)))
 }
 print figure("more_terms", sprintf("%d", more_terms))
-print figure("more_terms_give", longer == 0 ? "the same doubles" : "other doubles")
+print figure("more_terms_moved", sprintf("%g", longer))
 backwards(x, t) = steady(x) + sum [m = 0:terms - 1] coefficient[terms - m] * \
     sin((terms - m) * pi * x / len) * exp(rate[terms - m] * t)
 reordered = 0
@@ -120,9 +114,6 @@ print figure("reordered", up(reordered, 1))
 
 # Why the difference is largest early: the width sqrt(a t) of the layers at the ends, against the
 # spacing, and what one step does at the nodes next to the ends.
-print figure("layer_1", sprintf("%.2g", sqrt(a * time_step)))
-print figure("layer_7", sprintf("%.2g", sqrt(a * 7 * time_step)))
-print figure("layer_90", sprintf("%.2g", sqrt(a * steps * time_step)))
 print figure("lost", sprintf("%g", mnoj * (Tstart - Tmin)))
 print figure("gained", sprintf("%g", mnoj * (Tmax - Tstart)))
 print figure("exact_moved", up(larger(abs(exact(L, time_step) - Tstart), \
@@ -155,6 +146,21 @@ do for [n = 2:steps - 1] {
         print figure("dip_step", sprintf("%d", n))
     }
 }
+# The steps that the report's picture shows, with the one where the difference is largest, and
+# the width of the layers then.
+peak = 1
+do for [n = 1:steps] {
+    peak = largest[n] > largest[peak] ? n : peak
+}
+load here . "shown.gp"
+listed = word(shown, 1)
+do for [k = 2:words(shown) - 1] {
+    listed = listed . ", " . word(shown, k)
+}
+print figure("shown_steps", listed . " and " . word(shown, words(shown)))
+print figure("layer_first", sprintf("%.2g", sqrt(a * time_step)))
+print figure("layer_peak", sprintf("%.2g", sqrt(a * peak * time_step)))
+print figure("layer_last", sprintf("%.2g", sqrt(a * steps * time_step)))
 print figure("last", sprintf("%.2g", largest[steps]))
 print figure("last_node", sprintf("%d", largest_node[steps]))
 print figure("hot_at_10", sprintf("%.3g", difference[at(10, interior)]))
@@ -164,8 +170,8 @@ print figure("cold_at_10", sprintf("%.2g", difference[at(10, 1)]))
 print figure("cos2", sprintf("%.6f", 1 / (2 * limit_mnoj)))
 print figure("half_step", sprintf("%g", step_for(0.5)))
 print figure("half_ratio", sprintf("%g", step_for(0.5) / time_step))
-print figure("limit_mnoj", sprintf("%g", limit_mnoj))
-print figure("limit_step", sprintf("%g", step_for(limit_mnoj)))
+print figure("limit_mnoj", sprintf("%g", down_to(limit_mnoj, 6)))
+print figure("limit_step", sprintf("%g", down_to(step_for(limit_mnoj), 6)))
 print figure("below_limit", sprintf("%g", below_limit))
 print figure("above_limit", sprintf("%g", above_limit))
 print figure("stability_after", sprintf("%d", stability_after))

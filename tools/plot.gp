@@ -18,13 +18,15 @@ if (strstrt(GPVAL_TERMINALS . " ", " pngcairo ") == 0) {
 }
 load here . "exact.gp"
 load here . "report.gp"
+load here . "furthest.gp"
+load here . "shown.gp"
 
 set terminal pngcairo size 1000,1400 enhanced font "DejaVu Sans,13" linewidth 2
 # Only now that the report has been accepted: a refused input leaves an earlier picture as it was.
 picture = ARG1
 load here . "picture_open.gp"
 
-# The steps drawn are `shown`, from rod.gp. Colours and point shapes tell them apart even where
+# The steps drawn are `shown`, from shown.gp. Colours and point shapes tell them apart even where
 # their points lie close together, next to the hot end.
 colours = "#E69F00 #009E73 #D55E00 #56B4E9 #0072B2 #000000"
 shapes = "7 5 9 13 11 6"
@@ -96,8 +98,8 @@ if (tabulating) { table = "difference.txt"; load here . "table.gp" }
 
 set tmargin at screen 0.29
 set bmargin at screen 0.04
-set title "Every step at a glance, the interior nodes: cooler than the starting 200 in blue, " . \
-    "warmer in red" offset 0, -0.3
+set title sprintf("Every step at a glance, the interior nodes: cooler than the starting %g in " . \
+    "blue, warmer in red", Tstart) offset 0, -0.3
 set ylabel "step"
 set yrange [0.5:steps + 0.5]
 set ytics 10
@@ -120,8 +122,11 @@ squeezed(d) = sgn(d) * sqrt(abs(d))
 # A rod that never leaves its starting temperature still gets a scale, one degree either way.
 spread = spread > 0 ? spread : 1
 set cbrange [-sqrt(spread):sqrt(spread)]
-set cbtics ("100" squeezed(-100), "150" squeezed(-50), "190" squeezed(-10), "200" 0, \
-    "210" squeezed(10), "250" squeezed(50), "300" squeezed(100))
+# Labels at a few changes either way from the starting temperature, where the scale reaches.
+set cbtics ()
+do for [d in "-100 -50 -10 0 10 50 100"] {
+    set cbtics add (sprintf("%g", Tstart + real(d)) squeezed(real(d)))
+}
 set palette defined (-1 "#053061", -0.75 "#2166ac", -0.5 "#4393c3", -0.25 "#92c5de", \
     -0.08 "#d1e5f0", 0 "#f7f7f7", 0.08 "#fddbc7", 0.25 "#f4a582", 0.5 "#d6604d", \
     0.75 "#b2182b", 1 "#67001f")

@@ -44,12 +44,19 @@ mnoj = factor_for(time_step)
 # bound on what is read from anything else.
 input_limit = 65536
 
-# What the pictures show. The steps that the report's picture draws; step 7 is where the report
-# is furthest from the heat equation. And the time steps that the stability picture tries, below
-# and above this grid's limit, besides the limit itself.
-shown = "1 7 10 30 60 90"
-below_limit = 600
-above_limit = 660
+# A positive value rounded down or up to d significant digits, for bounds that must hold.
+digit_unit(v, d) = 10**(floor(log10(v)) - d + 1)
+down_to(v, d) = floor(v / digit_unit(v, d)) * digit_unit(v, d)
+up_to(v, d) = ceil(v / digit_unit(v, d)) * digit_unit(v, d)
+
+# The grid's stability limit: the factor at which its shortest mode, j = nodes - 2, is multiplied
+# by -1 each step, and the time step that gives it.
+rod_limit_mnoj = 1 / (2 * sin((nodes - 2) * pi / (2 * (nodes - 1)))**2)
+rod_limit_step = step_for(rod_limit_mnoj)
+# The time steps that the stability picture tries besides the limit: a little below and a little
+# above it, in round numbers that stay on their side.
+below_limit = down_to(0.96 * rod_limit_step, 2)
+above_limit = up_to(1.04 * rod_limit_step, 2)
 # The stability picture's rod after this many steps, and its distances over this many.
 stability_after = 50
 runs = 600

@@ -29,6 +29,12 @@ modes = nodes - 2
 factor(j, dt) = gain(j, factor_for(dt))
 half_step = step_for(0.5)
 limit_step = step_for(limit_mnoj)
+# The time-step axis runs a little past the run above the limit, in round hundreds or whatever
+# power of ten fits; the close-up spans r = 1/2 and the limit.
+axis_unit = 10**floor(log10(above_limit))
+axis_end = ceil(1.06 * above_limit / axis_unit) * axis_unit
+closeup_from = 0.976 * half_step
+closeup_to = larger(1.04 * half_step, limit_step + 0.016 * half_step)
 
 # Below, at and above the limit (rod.gp): the rod after some steps, and how far it is from the
 # straight line. The run at the limit is drawn last, so that the nearly equal run below it cannot
@@ -36,7 +42,7 @@ limit_step = step_for(limit_mnoj)
 tried = sprintf("%.10g %.10g %.10g", below_limit, above_limit, limit_step)
 tried_colours = "#74add1 #d7191c #000000"
 tried_step(k) = real(word(tried, k))
-tried_label(k) = k == 3 ? sprintf("%.6g, the limit", tried_step(k)) : \
+tried_label(k) = k == 3 ? sprintf("%.6g, the limit", down_to(tried_step(k), 6)) : \
     sprintf("%g, %s the limit", tried_step(k), k == 1 ? "below" : "above")
 
 set print $profiles
@@ -90,16 +96,16 @@ set title "Each mode's factor per step, |g_j|, against the time step: stable whi
     offset 0, -0.3
 set xlabel "time step" offset 0, 0.3
 set ylabel "|g_j|"
-set xrange [0:700]
+set xrange [0:axis_end]
 set yrange [0:1.3]
-set xtics 0, 100, 700
+set xtics 0, axis_unit, axis_end
 set ytics 0, 0.25, 1.25
 unset key
 set arrow 1 from time_step, graph 0 to time_step, graph 1 nohead dashtype 3 linecolor "gray30"
-set label 1 sprintf("the program's time step, %g", time_step) at time_step + 5, 0.08 left \
+set label 1 sprintf("the program's time step, %g", time_step) at time_step + axis_end / 140, 0.08 left \
     font ",11"
 set arrow 2 from limit_step, graph 0 to limit_step, graph 1 nohead dashtype 2 linecolor "black"
-set label 2 "the limit" at limit_step - 5, 0.08 right font ",11"
+set label 2 "the limit" at limit_step - axis_end / 140, 0.08 right font ",11"
 if (tabulating) { set table $table; set format "%.17g" }
 plot for [j = 1:modes] abs(factor(j, x)) with lines linewidth 1 linecolor palette cb j \
          title sprintf("mode %d", j), \
@@ -111,20 +117,23 @@ unset label
 
 set tmargin at screen 0.59
 set bmargin at screen 0.43
-set title "Close to the limit: mode 18, the shortest, reaches |g| = 1 first" offset 0, -0.3
-set xrange [half_step - 15:half_step + 25]
+set title sprintf("Close to the limit: mode %d, the shortest, reaches |g| = 1 first", modes) \
+    offset 0, -0.3
+set xrange [closeup_from:closeup_to]
 set yrange [0.9:1.04]
 set xtics 5
 set ytics 0.02
 set style textbox opaque noborder
 set arrow 3 from half_step, graph 0 to half_step, graph 1 nohead dashtype 3 linecolor "gray30"
-set label 3 sprintf("mnoj = 1/2: %g", half_step) at half_step - 0.5, 1.03 right boxed front \
+set label 3 sprintf("mnoj = 1/2: %g", half_step) at half_step - 0.0008 * half_step, 1.03 right \
+    boxed front \
     font ",11"
 set arrow 2 from limit_step, graph 0 to limit_step, graph 1 nohead dashtype 2 linecolor "black"
-set label 2 sprintf("this grid's limit: %.6g", limit_step) at limit_step + 0.5, 1.03 left \
+set label 2 sprintf("this grid's limit: %.6g", down_to(limit_step, 6)) \
+    at limit_step + 0.0008 * half_step, 1.03 left \
     boxed front font ",11"
 # Each line named on itself, in its own colour; the shorter modes, which are steeper, further left.
-label_at(j) = half_step - 12 + 12 * (modes - j)
+label_at(j) = half_step * (1 - 0.0192 + 0.0192 * (modes - j))
 do for [j = modes - 2:modes] {
     set label 10 + j sprintf("mode %d", j) at label_at(j), abs(factor(j, label_at(j))) center \
         boxed front textcolor palette cb j font ",11"
@@ -148,8 +157,8 @@ set xlabel "node"
 set ylabel "temperature"
 set xrange [-0.5:nodes - 0.5]
 set xtics 0, 2, nodes - 1
-set yrange [0:500]
-set ytics 0, 100, 500
+set yrange [Tmin - 100:Tmax + 100]
+set ytics Tmin - 100, 100, Tmax + 100
 # The key below the panel, clear of the values that leave the ends' range.
 set key at screen 0.275, screen 0.075 center top font ",11" samplen 2 spacing 1.1 maxrows 4 \
     title "time step" noopaque nobox
