@@ -54,7 +54,37 @@ if (ARG1 eq "temperature") {
     set datafile separator whitespace
     load here . "exact.gp"
     reported(s, node) = node == 0 ? Tmin : node == nodes - 1 ? Tmax : real(word($report[s], int(node)))
-    shown_count = words(shown)
+    # The steps drawn, from the titles of the report's points: ascending, each once, the first and
+    # the last step among them, and the step where the report is furthest from the heat equation,
+    # found here from the report.
+    shown = ""
+    shown_count = 0
+    do for [k = 0:curves("temperature.txt") - 1] {
+        if (strstrt(title("temperature.txt", k), ": report")) {
+            shown = shown . sprintf(" %d", after(title("temperature.txt", k), "step "))
+            shown_count = shown_count + 1
+        }
+    }
+    furthest = 1
+    furthest_by = 0
+    do for [s = 1:steps] {
+        do for [i = 1:nodes - 2] {
+            by = abs(reported(s, i) - exact(i * L, s * time_step))
+            if (by > furthest_by) {
+                furthest = s
+                furthest_by = by
+            }
+        }
+    }
+    ascending = 1
+    do for [i = 2:shown_count] {
+        ascending = ascending && int(word(shown, i)) > int(word(shown, i - 1))
+    }
+    problem = expect(ascending && int(word(shown, 1)) == 1 && \
+        int(word(shown, shown_count)) == steps && strstrt(shown . " ", sprintf(" %d ", furthest)), \
+        sprintf("the steps drawn,%s, are not ascending from 1 to %d with step %d among them", \
+        shown, steps, furthest))
+    eval complain
 
     # The temperatures: the report's points after each step shown, the steady line, and the exact
     # solution at the same times, on the rod only.

@@ -642,7 +642,8 @@ any_path() {
         esac
     done
     # Only the shared files keep their names.
-    for file in rod exact scheme report difference emit picture_open picture_close table; do
+    for file in rod exact scheme report difference emit picture_open picture_close table furthest \
+        shown; do
         mv "$odd/$prefix$file.gp" "$odd/$file.gp"
     done
     (cd "$work/elsewhere" && gnuplot "$odd/${prefix}closed_form.gp") >"$work/odd.txt" ||
@@ -730,8 +731,8 @@ refresh() {
     peak=$(cd "$repo" && gnuplot tools/figures.gp | sed -n 's/^first_peak_step //p')
     sed -i "s/\([^0-9]\)$peak<!--first_peak_step-->/\11$peak<!--first_peak_step-->/" "$repo/docs/analysis.md"
     sed -i '0,/^| [0-9]* | [0-9]* | \([0-9.]*\) |/s//| 1 | 2 | 0.5 |/' "$repo/docs/analysis.md"
-    sed -i '0,/^\([0-9]\)/s//x\1/' "$repo/README.md"
-    sed -i 's/-\([0-9.]*<!--cold_at_10-->\)/\1/' "$repo/docs/analysis.md"
+    sed -i '/^\$ \.\/build\/heat | head /{n;s/^/x/}' "$repo/README.md"
+    sed -i 's/-\([0-9.]*<!--cold_at_compared-->\)/\1/' "$repo/docs/analysis.md"
     sed -i '$s/^/1/' "$repo/tests/report.txt"
     for file in README.md docs/analysis.md tests/report.txt; do
         ! cmp -s "$repo/$file" "$source/$file" || fail "$file was not changed"
@@ -742,7 +743,7 @@ refresh() {
     for line in "docs/analysis.md:[0-9]*: first_peak_step: the text says 1$peak, figures.gp prints $peak" \
         "docs/analysis.md:[0-9]*: .* tools/accuracy.gp: shows \"| 1 | 2 | 0.5 |" \
         "README.md:[0-9]*: ./build/heat | head -[0-9]*: shows \"x" \
-        "docs/analysis.md:[0-9]*: cold_at_10: the text says [0-9.]*, figures.gp prints -" \
+        "docs/analysis.md:[0-9]*: cold_at_compared: the text says [0-9.]*, figures.gp prints -" \
         "tests/report.txt: not the report that build/heat prints"; do
         grep -q -- "^$line" "$work/err" || fail "a refresh does not say \"$line\": $(cat "$work/err")"
     done

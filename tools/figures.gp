@@ -25,7 +25,23 @@ down(v, d) = unpadded(sprintf(sprintf("%%.%de", d - 1), floor(v / unit(v, d)) * 
 set print $out
 figure(name, value) = sprintf("%s %s", name, value)
 
-# The parameters.
+# The parameters, and what follows from them at once.
+print figure("nodes", sprintf("%d", nodes))
+print figure("end_node", sprintf("%d", nodes - 1))
+print figure("interior", sprintf("%d", nodes - 2))
+print figure("intervals_twice", sprintf("%d", 2 * (nodes - 1)))
+print figure("steps", sprintf("%d", steps))
+print figure("cold_end", sprintf("%g", Tmin))
+print figure("hot_end", sprintf("%g", Tmax))
+print figure("start", sprintf("%g", Tstart))
+print figure("cold_jump", sprintf("%g", Tstart - Tmin))
+print figure("hot_jump", sprintf("%g", Tmax - Tstart))
+print figure("odd_numerator", sprintf("%g", 2 * ((Tstart - Tmin) + (Tstart - Tmax))))
+print figure("even_numerator", sprintf("%g", 2 * ((Tstart - Tmin) - (Tstart - Tmax))))
+print figure("spacing", sprintf("%g", L))
+print figure("time_step", sprintf("%g", time_step))
+print figure("capacity", sprintf("%g", C))
+print figure("conductivity", sprintf("%g", K))
 print figure("mnoj", sprintf("%g", mnoj))
 print figure("a", sprintf("%g", a))
 print figure("rod_length", sprintf("%g", len))
@@ -163,8 +179,11 @@ print figure("layer_peak", sprintf("%.2g", sqrt(a * peak * time_step)))
 print figure("layer_last", sprintf("%.2g", sqrt(a * steps * time_step)))
 print figure("last", sprintf("%.2g", largest[steps]))
 print figure("last_node", sprintf("%d", largest_node[steps]))
-print figure("hot_at_10", sprintf("%.3g", difference[at(10, interior)]))
-print figure("cold_at_10", sprintf("%.2g", difference[at(10, 1)]))
+# Both ends after a step early in the run, the third step shown.
+compared = int(word(shown, 3))
+print figure("compared_step", sprintf("%d", compared))
+print figure("hot_at_compared", sprintf("%.3g", difference[at(compared, interior)]))
+print figure("cold_at_compared", sprintf("%.2g", difference[at(compared, 1)]))
 
 # Stability on this grid: its shortest mode, and the limit that follows from it.
 print figure("cos2", sprintf("%.6f", 1 / (2 * limit_mnoj)))
