@@ -86,7 +86,8 @@ set palette defined (0.5 "#fee8c8", modes - 3.5 "#b30000", modes - 3.5 "#1b9e77"
     modes - 0.5 "#e7298a", modes - 0.5 "#000000", modes + 0.5 "#000000")
 set palette maxcolors modes
 set cbrange [0.5:modes + 0.5]
-set cbtics 1, 1, modes
+# No more than about twenty labels, however many modes there are.
+set cbtics 1, ceil(modes / 20.0), modes
 set cblabel "mode j" offset 1, 0
 set colorbox user origin screen 0.89, screen 0.66 size screen 0.025, screen 0.22
 
