@@ -682,6 +682,174 @@ any_path() {
     tools=$odd exact_solution
 }
 
+# stepped N L C K TIME TMIN TMAX TSTART STEPS: the scheme time-stepped here, in awk's doubles, as
+# the program groups it, one line a step of the interior values to 17 digits.
+stepped() {
+    awk -v N="$1" -v L="$2" -v C="$3" -v K="$4" -v dt="$5" -v Tmin="$6" -v Tmax="$7" \
+        -v Tstart="$8" -v steps="$9" 'BEGIN {
+        r = dt * K / (C * L * L)
+        for (i = 1; i <= N - 2; i++) T[i] = Tstart
+        T[0] = Tmin
+        T[N - 1] = Tmax
+        for (n = 1; n <= steps; n++) {
+            line = ""
+            for (i = 1; i <= N - 2; i++) {
+                New[i] = ((T[i - 1] - 2 * T[i]) + T[i + 1]) * r + T[i]
+                line = line sprintf(" %.17g", New[i])
+            }
+            for (i = 1; i <= N - 2; i++) T[i] = New[i]
+            print substr(line, 2)
+        }
+    }'
+}
+
+# The tables of the study, whatever the parameters, against computations made here from main.cpp's
+# parameters: the scheme time-stepped in awk, which also prints the stored report digit for
+# digit, and the exact series (checked by exact_solution); and the grid's stability limit from
+# its modes, which the table must give rounded down.
+tables() {
+    local p
+    declare -A p
+    while read -r name value; do
+        p[$name]=$value
+    done < <(parameters "$source")
+    local rod=(${p[N]} ${p[L]} ${p[C]} ${p[K]} ${p[time]} ${p[Tmin]} ${p[Tmax]} ${p[Tstart]})
+    stepped "${rod[@]}" "${p[steps]}" >"$work/stepped.txt"
+    awk '{ for (i = 1; i <= NF; i++) printf "%g ", $i; print "" }' "$work/stepped.txt" |
+        cmp - "$tests/report.txt" >&2 || fail "the scheme stepped here does not print tests/report.txt"
+
+    # The heat equation at each node of each grid that is checked, at the times asked for, as
+    # `grid node time value` lines: grid 0 the rod at every step, grids 1 to 3 the refined ones
+    # at the last step's time.
+    cat >"$work/exact_at.gp" <<'EOF'
+caller = ARG0
+load ARG1 . "rod.gp"
+load here . "exact.gp"
+set print "-"
+do for [s = 1:steps] {
+    do for [i = 1:nodes - 2] {
+        print sprintf("0 %d %d %.17g", i, s, exact(i * L, s * time_step))
+    }
+}
+do for [k = 1:3] {
+    do for [i = 1:(nodes - 1) * 2**k - 1] {
+        print sprintf("%d %d %d %.17g", k, i, steps, exact(i * L / 2**k, steps * time_step))
+    }
+}
+EOF
+    gnuplot -c "$work/exact_at.gp" "$tools/" >"$work/exact.txt" || fail "exact_at.gp failed"
+
+    # Accuracy: the report as printed against the heat equation.
+    (cd "$source" && "$heat" | gnuplot tools/accuracy.gp) >"$work/accuracy.md" ||
+        fail "accuracy.gp failed"
+    awk -v dt="${p[time]}" -v steps="${p[steps]}" '
+        FILENAME == ARGV[1] { if ($1 == 0) equation[$3, $2] = $4; next }
+        FILENAME == ARGV[2] {
+            for (i = 1; i <= NF; i++) {
+                d = $i - equation[FNR, i]; d = d < 0 ? -d : d
+                if (d > largest[FNR]) { largest[FNR] = d; node[FNR] = i }
+            }
+            if (largest[FNR] > largest[worst] || worst == "") worst = FNR
+            next
+        }
+        /^\| [0-9]/ {
+            split($0, cell, / *\| */)
+            s = cell[2] + 0
+            want = sprintf("%d | %g | %.1f | %d", s, s * dt, largest[s], node[s])
+            got = sprintf("%d | %s | %s | %s", s, cell[3], cell[4], cell[5])
+            if (got != want) { print "accuracy.gp: " got ", not " want; bad++ }
+            last = s
+            rows++
+        }
+        END {
+            if (last != worst) { print "accuracy.gp: its last row is step " last ", not " worst; bad++ }
+            if (rows < 3) { print "accuracy.gp: " rows " rows"; bad++ }
+            exit bad > 0
+        }' "$work/exact.txt" "$tests/report.txt" "$work/accuracy.md" >&2 ||
+        fail "the accuracy table is not what the report gives"
+
+    # Peaks: the scheme stepped here against the heat equation, at the four nodes next to each end.
+    (cd "$source" && gnuplot tools/peaks.gp) >"$work/peaks.md" || fail "peaks.gp failed"
+    awk -v steps="${p[steps]}" -v interior=$((p[N] - 2)) '
+        FILENAME == ARGV[1] { if ($1 == 0) equation[$3, $2] = $4; next }
+        FILENAME == ARGV[2] {
+            for (i = 1; i <= NF; i++) {
+                d = $i - equation[FNR, i]; d = d < 0 ? -d : d
+                if (d > best[i]) { best[i] = d; at[i] = FNR }
+            }
+            next
+        }
+        /^\| [0-9]/ {
+            k++
+            i = k <= 4 ? interior - k + 1 : k - 4
+            want = sprintf("| %d | %.3g%s | %d |", i, best[i], at[i] == steps ? ", still growing" : "", at[i])
+            if ($0 != want) { print "peaks.gp: " $0 ", not " want; bad++ }
+        }
+        END {
+            if (k != 8) { print "peaks.gp: " k " rows, not 8"; bad++ }
+            exit bad > 0
+        }' "$work/exact.txt" "$work/stepped.txt" "$work/peaks.md" >&2 ||
+        fail "the peaks table is not what the scheme gives"
+
+    # Refinement: the first four grids time-stepped here.
+    (cd "$source" && gnuplot tools/refinement.gp) >"$work/refinement.md" || fail "refinement.gp failed"
+    local k spacing nodes dt count
+    for k in 0 1 2 3; do
+        spacing=$(awk -v L="${p[L]}" -v k=$k 'BEGIN { printf "%.17g", L / 2 ^ k }')
+        nodes=$(((p[N] - 1) * 2 ** k + 1))
+        dt=$(awk -v r="$(awk -v t="${p[time]}" -v K="${p[K]}" -v C="${p[C]}" -v L="${p[L]}" \
+            'BEGIN { printf "%.17g", t * K / (C * L * L) }')" -v C="${p[C]}" -v K="${p[K]}" \
+            -v h="$spacing" 'BEGIN { printf "%.17g", r * C * h * h / K }')
+        count=$(awk -v m="$((p[time] * p[steps]))" -v dt="$dt" 'BEGIN { printf "%d", m / dt + 0.5 }')
+        stepped "$nodes" "$spacing" "${p[C]}" "${p[K]}" "$dt" "${p[Tmin]}" "${p[Tmax]}" \
+            "${p[Tstart]}" "$count" | tail -n 1 >"$work/grid.$k"
+        awk -v k=$k -v spacing="$spacing" -v nodes="$nodes" -v dt="$dt" -v count="$count" '
+            FILENAME == ARGV[1] {
+                if (k == 0 && $1 == 0 && $3 == count) equation[$2] = $4
+                if (k > 0 && $1 == k) equation[$2] = $4
+                next
+            }
+            FILENAME == ARGV[2] {
+                for (i = 1; i <= NF; i++) {
+                    d = $i - equation[i]; d = d < 0 ? -d : d
+                    if (d > largest) largest = d
+                }
+                next
+            }
+            /^\| [0-9]/ && ++row == k + 1 {
+                split($0, cell, / *\| */)
+                got = cell[2] " | " cell[3] " | " cell[4] " | " cell[5] " | " cell[6]
+                want = sprintf("%g | %d | %g | %d | %.3g", spacing, nodes, dt, count, largest)
+                if (got != want) { print "refinement.gp: " got ", not " want; exit 1 }
+                found = 1
+            }
+            END { if (!found) { print "refinement.gp: no row " k + 1; exit 1 } }' \
+            "$work/exact.txt" "$work/grid.$k" "$work/refinement.md" >&2 ||
+            fail "the refinement table is not what the grids give"
+    done
+
+    # Stability: the limit of every mode's factor, rounded down, never up.
+    (cd "$source" && gnuplot tools/stability.gp) >"$work/stability.md" || fail "stability.gp failed"
+    awk -v N="${p[N]}" -v L="${p[L]}" -v C="${p[C]}" -v K="${p[K]}" -v t="${p[time]}" '
+        function down(v, shown) { return shown <= v && v - shown < 10 ^ (int(log(v) / log(10)) - 5) }
+        BEGIN {
+            M = N - 1; pi = atan2(0, -1); largest = 0
+            for (j = 1; j < M; j++) { s = sin(j * pi / (2 * M)) ^ 2; if (s > largest) largest = s }
+            limit = 1 / (2 * largest)
+        }
+        /^\| the program / { split($0, cell, / *\| */)
+            if (cell[3] != sprintf("%g", t * K / (C * L * L)) || cell[4] != sprintf("%g", t)) {
+                print "stability.gp: " $0; bad++
+            } }
+        /^\| this grid/ { split($0, cell, / *\| */); found = 1
+            if (!down(limit, cell[3] + 0) || !down(limit * C * L * L / K, cell[4] + 0)) {
+                print "stability.gp: " cell[3] " and " cell[4] " are not the limit " limit " rounded down"; bad++
+            } }
+        END { if (!found) { print "stability.gp: no limit"; bad++ }; exit bad > 0 }' \
+        "$work/stability.md" >&2 || fail "the stability table is not the grid's limit"
+    echo "every table agrees with the computations made here"
+}
+
 # The scheme's closed form, which does no time stepping, prints the program's report byte for
 # byte, the stored one too.
 closed_form() {
@@ -767,6 +935,6 @@ refresh() {
 
 case $case in
 exact_solution | same_parameters | checker | picture | stability_picture | failed_writes | picture_path | \
-    interrupted | missing | any_path | closed_form | docs | refresh) "$case" ;;
+    interrupted | missing | any_path | closed_form | docs | refresh | tables) "$case" ;;
 *) fail "no case $case" ;;
 esac
