@@ -393,6 +393,15 @@ failed_writes() {
         gnuplot "$tools/$script" <"$report" >/dev/full 2>"$work/err" || status=$?
         expect_failure "$script to a full disk" "$status" "$script: the output could not be written in full"
     done
+    # Under a file-size limit with SIGXFSZ left as a user's shell has it, the one line and nothing
+    # from the shell about a signal.
+    status=0
+    (
+        ulimit -f 1
+        exec gnuplot "$tools/closed_form.gp"
+    ) >"$work/limited.txt" 2>"$work/err" || status=$?
+    expect_failure "a table under a file-size limit" "$status" \
+        "closed_form.gp: the output could not be written in full"
     status=0
     gnuplot "$tools/stability.gp" >&- 2>"$work/err" || status=$?
     expect_failure "a closed standard output" "$status" "stability.gp: the output could not be written in full"
