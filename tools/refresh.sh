@@ -33,8 +33,10 @@ trap 'rm -rf "$work"' EXIT
 stale=0
 installs=()
 
-# install NEW FILE: FILE is to become NEW, once everything is known to be sound.
+# install NEW FILE: FILE is to become NEW, once everything is known to be sound. A symbolic link
+# is not followed, nor replaced.
 install() {
+    [ ! -L "$2" ] || die "$2 is a symbolic link"
     installs+=("$1" "$2")
 }
 
@@ -109,7 +111,6 @@ blocks() {
 : >"$work/marked"
 number=0
 for file in README.md docs/*.md; do
-    [ -f "$file" ] && [ ! -L "$file" ] || die "$file is not a regular file"
     number=$((number + 1))
     status=0
     awk -v document="$file" -v marked="$work/marked" -f tools/marks.awk "$work/figures.txt" "$file" \
