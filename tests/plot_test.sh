@@ -41,18 +41,20 @@ set print "-"
 rod = (p_N - 1) * p_L
 diffusivity = p_K / p_C
 dt = p_time
-# Late enough for the slowest mode to have shrunk by e^-50.
+# Late enough for the slowest mode to have shrunk by e^-50; early ones, k time steps, no later
+# than the layers at the ends reach a twelfth of the rod, so that the far end cannot be felt.
 late = 5 * rod**2 / diffusivity
+early(k) = k * dt < (rod / 12)**2 / diffusivity ? k * dt : (rod / 12)**2 / diffusivity
 $cases << EOD
 cold p_L dt
 cold p_L/2 dt
 hot rod-p_L dt
 hot rod-p_L/5 dt
 hot rod-p_L/10 dt
-cold p_L 10*dt
-cold 2*p_L 30*dt
-hot rod-p_L 10*dt
-hot rod-3*p_L 30*dt
+cold p_L early(10)
+cold 2*p_L early(30)
+hot rod-p_L early(10)
+hot rod-3*p_L early(30)
 line 4*p_L late
 line rod/2 late
 EOD

@@ -147,20 +147,19 @@ do for [n = 1:steps] {
         }
     }
 }
-peaks = 0
-do for [n = 2:steps - 1] {
-    if (largest[n] > largest[n - 1] && largest[n] >= largest[n + 1]) {
-        peaks = peaks + 1
-        turn = peaks == 1 ? "first_peak" : peaks == 2 ? "second_peak" : sprintf("peak_%d", peaks)
-        print figure(turn, sprintf("%.3g", largest[n]))
-        print figure(turn . "_node", sprintf("%d", largest_node[n]))
-        print figure(turn . "_step", sprintf("%d", n))
+# From the first step: up to the first peak, down to the dip after it, and up to the second
+# peak, each turn where the largest difference stops rising or falling, the last step at the
+# latest, so that every turn is there for any parameters.
+turned(n, rising) = n < steps && (rising ? largest[n + 1] > largest[n] : largest[n + 1] < largest[n])
+n = 1
+do for [turn in "first_peak dip second_peak"] {
+    rising = turn ne "dip"
+    while (turned(n, rising)) {
+        n = n + 1
     }
-    if (largest[n] < largest[n - 1] && largest[n] <= largest[n + 1]) {
-        print figure("dip", sprintf("%.3g", largest[n]))
-        print figure("dip_node", sprintf("%d", largest_node[n]))
-        print figure("dip_step", sprintf("%d", n))
-    }
+    print figure(turn, sprintf("%.3g", largest[n]))
+    print figure(turn . "_node", sprintf("%d", largest_node[n]))
+    print figure(turn . "_step", sprintf("%d", n))
 }
 # The steps that the report's picture shows, with the one where the difference is largest, and
 # the width of the layers then.
@@ -174,6 +173,7 @@ do for [k = 2:words(shown) - 1] {
     listed = listed . ", " . word(shown, k)
 }
 print figure("shown_steps", listed . " and " . word(shown, words(shown)))
+print figure("largest_step", sprintf("%d", peak))
 print figure("layer_first", sprintf("%.2g", sqrt(a * time_step)))
 print figure("layer_peak", sprintf("%.2g", sqrt(a * peak * time_step)))
 print figure("layer_last", sprintf("%.2g", sqrt(a * steps * time_step)))
