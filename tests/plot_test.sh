@@ -42,19 +42,20 @@ rod = (p_N - 1) * p_L
 diffusivity = p_K / p_C
 dt = p_time
 # Late enough for the slowest mode to have shrunk by e^-50; early ones, k time steps, no later
-# than the layers at the ends reach a twelfth of the rod, so that the far end cannot be felt.
+# than a layer reaching a tenth of the way to the far end, at a distance, so that it is not felt.
 late = 5 * rod**2 / diffusivity
-early(k) = k * dt < (rod / 12)**2 / diffusivity ? k * dt : (rod / 12)**2 / diffusivity
+near(far) = (far / 20)**2 / diffusivity
+early(k, far) = k * dt < near(far) ? k * dt : near(far)
 $cases << EOD
 cold p_L dt
 cold p_L/2 dt
 hot rod-p_L dt
 hot rod-p_L/5 dt
 hot rod-p_L/10 dt
-cold p_L early(10)
-cold 2*p_L early(30)
-hot rod-p_L early(10)
-hot rod-3*p_L early(30)
+cold p_L early(10,rod-p_L)
+cold 2*p_L early(30,rod-2*p_L)
+hot rod-p_L early(10,rod-p_L)
+hot rod-3*p_L early(30,rod-3*p_L)
 line 4*p_L late
 line rod/2 late
 EOD
@@ -182,7 +183,7 @@ EOF
         "no line break after the last line|head -c -1|cat"
         "tabs and runs of spaces between values|sed 's/ /\\t/; s/ /   /g'|cat"
         "values at the fixed ends|sed '1s/^[^ ]*/$lo/; 1s/[^ ]* \$/$hi /'|sed '1s/^[^ ]*/$lo/; 1s/[^ ]* \$/$hi /'"
-        "other spellings of a value, read as the value they spell|sed '\$s/^\([^ ]* [^ ]*\) [^ ]* [^ ]* [^ ]* [^ ]* [^ ]* /\1 ${lo}e0 0$lo +$lo ${lo}0e-1 0$hi /'|sed '\$s/^\([^ ]* [^ ]*\) [^ ]* [^ ]* [^ ]* [^ ]* [^ ]* /\1 $lo $lo $lo $lo $hi /'"
+        "other spellings of a value, read as the value they spell|sed '1s/^[^ ]*/${lo}e0/; 2s/^[^ ]*/0$lo/; 3s/^[^ ]*/+$lo/; 4s/^[^ ]*/${lo}0e-1/; 5s/^[^ ]*/0$hi/'|sed '1s/^[^ ]*/$lo/; 2s/^[^ ]*/$lo/; 3s/^[^ ]*/$lo/; 4s/^[^ ]*/$lo/; 5s/^[^ ]*/$hi/'"
     )
     local entry name input why status expected
     for entry in "${refused[@]}"; do
@@ -758,14 +759,18 @@ EOF
         FILENAME == ARGV[2] {
             for (i = 1; i <= NF; i++) {
                 d = $i - equation[FNR, i]; d = d < 0 ? -d : d
+                by[FNR, i] = d
                 if (d > largest[FNR]) { largest[FNR] = d; node[FNR] = i }
             }
             if (largest[FNR] > largest[worst] || worst == "") worst = FNR
             next
         }
+        # Where two nodes or two steps tie but for rounding, either may be named.
+        function ties(a, b) { return a >= b - 1e-9 * b }
         /^\| [0-9]/ {
             split($0, cell, / *\| */)
             s = cell[2] + 0
+            if (ties(by[s, cell[5]], largest[s])) node[s] = cell[5]
             want = sprintf("%d | %g | %.1f | %d", s, s * dt, largest[s], node[s])
             got = sprintf("%d | %s | %s | %s", s, cell[3], cell[4], cell[5])
             if (got != want) { print "accuracy.gp: " got ", not " want; bad++ }
@@ -773,7 +778,9 @@ EOF
             rows++
         }
         END {
-            if (last != worst) { print "accuracy.gp: its last row is step " last ", not " worst; bad++ }
+            if (!ties(largest[last], largest[worst])) {
+                print "accuracy.gp: its last row is step " last ", not " worst; bad++
+            }
             if (rows < 3) { print "accuracy.gp: " rows " rows"; bad++ }
             exit bad > 0
         }' "$work/exact.txt" "$tests/report.txt" "$work/accuracy.md" >&2 ||
