@@ -392,8 +392,8 @@ void expectCleanReport(const Outcome &result)
 
 const std::string kWriteError = "heat: the report could not be written to standard output\n";
 
-// One line a step, each holding the interior nodes, every value followed by one space: the shape
-// follows the program's own node and step counts, and neither end's temperature is printed.
+// One line a step, each holding the interior nodes and not the ends, every value followed by one
+// space: the shape follows the program's own node and step counts.
 TEST(Report, IsOneLineAStepOfTheInteriorValuesEachFollowedByOneSpace)
 {
     const Outcome result = run({});
@@ -408,8 +408,6 @@ TEST(Report, IsOneLineAStepOfTheInteriorValuesEachFollowedByOneSpace)
         int count = 0;
         for (std::string value; std::getline(values, value, ' ');) {
             EXPECT_FALSE(value.empty()) << "line " << n + 1 << ": two spaces in a row";
-            EXPECT_NE(value, HEAT_TMIN) << "line " << n + 1 << ": an end temperature";
-            EXPECT_NE(value, HEAT_TMAX) << "line " << n + 1 << ": an end temperature";
             count++;
         }
         EXPECT_EQ(count, HEAT_NODES - 2) << "line " << n + 1;

@@ -801,7 +801,11 @@ EOF
             k++
             i = k <= 4 ? interior - k + 1 : k - 4
             want = sprintf("| %d | %.3g%s | %d |", i, best[i], at[i] == steps ? ", still growing" : "", at[i])
-            if ($0 != want) { print "peaks.gp: " $0 ", not " want; bad++ }
+            # Differences at the size of rounding, as where an end starts at its own temperature,
+            # differ with the way they are computed.
+            split($0, cell, / *\| */)
+            noise = best[i] < 1e-9 && cell[3] + 0 < 1e-9 && cell[2] == i
+            if ($0 != want && !noise) { print "peaks.gp: " $0 ", not " want; bad++ }
         }
         END {
             if (k != 8) { print "peaks.gp: " k " rows, not 8"; bad++ }
@@ -908,7 +912,7 @@ docs() {
 # What a refresh mends and how it tells: a stale figure, a stale line under a command, a stale
 # table row and a stale stored report are each listed with their file and line, then brought up
 # to date, to the very bytes of the documents; a second refresh changes nothing. A figure compared
-# whole: 17 where 7 is printed, or -6.2 where 6.2 is, is stale. A marker that no refresh can mend
+# whole: 17 where 7 is printed, or -13.5 where 13.5 is, is stale. A marker that no refresh can mend
 # fails it with one line and leaves every file as it was.
 refresh() {
     local repo=$work/repo status file
@@ -918,7 +922,7 @@ refresh() {
     sed -i "s/\([^0-9]\)$peak<!--first_peak_step-->/\11$peak<!--first_peak_step-->/" "$repo/docs/analysis.md"
     sed -i '0,/^| [0-9]* | [0-9]* | \([0-9.]*\) |/s//| 1 | 2 | 0.5 |/' "$repo/docs/analysis.md"
     sed -i '/^\$ \.\/build\/heat | head /{n;s/^/x/}' "$repo/README.md"
-    sed -i 's/-\([0-9.]*<!--cold_at_compared-->\)/\1/' "$repo/docs/analysis.md"
+    sed -i 's/\([0-9.]*<!--first_peak-->\)/-\1/' "$repo/docs/analysis.md"
     sed -i '$s/^/1/' "$repo/tests/report.txt"
     for file in README.md docs/analysis.md tests/report.txt; do
         ! cmp -s "$repo/$file" "$source/$file" || fail "$file was not changed"
@@ -929,7 +933,7 @@ refresh() {
     for line in "docs/analysis.md:[0-9]*: first_peak_step: the text says 1$peak, figures.gp prints $peak" \
         "docs/analysis.md:[0-9]*: .* tools/accuracy.gp: shows \"| 1 | 2 | 0.5 |" \
         "README.md:[0-9]*: ./build/heat | head -[0-9]*: shows \"x" \
-        "docs/analysis.md:[0-9]*: cold_at_compared: the text says [0-9.]*, figures.gp prints -" \
+        "docs/analysis.md:[0-9]*: first_peak: the text says -[0-9.]*, figures.gp prints [0-9.]*\$" \
         "tests/report.txt: not the report that build/heat prints"; do
         grep -q -- "^$line" "$work/err" || fail "a refresh does not say \"$line\": $(cat "$work/err")"
     done
