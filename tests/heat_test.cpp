@@ -54,9 +54,14 @@ struct Outcome {
 // is killed when it runs out, so the test fails instead of hanging.
 constexpr auto kDeadline = std::chrono::seconds(20);
 
+const std::string &reference();
+
 // With Output::SmallFileLimit the report goes to a file that may not grow past this many bytes,
-// a fraction of the report's size.
-constexpr rlim_t kFileLimit = 4096;
+// half the stored report's size.
+rlim_t fileLimit()
+{
+    return reference().size() / 2;
+}
 
 constexpr const char *kDevFull = "/dev/full";
 constexpr const char *kDevNull = "/dev/null";
@@ -209,7 +214,7 @@ class LoweredFileLimit {
     {
         if (lowered_) {
             mustSucceed(getrlimit(RLIMIT_FSIZE, &saved_) == 0, "getrlimit");
-            const rlimit limit{std::min(kFileLimit, saved_.rlim_max), saved_.rlim_max};
+            const rlimit limit{std::min(fileLimit(), saved_.rlim_max), saved_.rlim_max};
             mustSucceed(setrlimit(RLIMIT_FSIZE, &limit) == 0, "setrlimit");
         }
     }
