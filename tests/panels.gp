@@ -110,8 +110,9 @@ if (ARG1 eq "temperature") {
         stride = 5
         eval check("exact($1 * L, t)")
         stride = 1
-        problem = expect(points > 300, sprintf("%s curve %d: only %d points on the rod", file, \
-            k, points))
+        # Most of the samples across the picture lie on the rod, between its end nodes.
+        problem = expect(points > 300.0 * (nodes - 1) / nodes, \
+            sprintf("%s curve %d: only %d points on the rod", file, k, points))
         eval complain
     }
     k = shown_count

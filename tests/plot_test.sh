@@ -788,7 +788,7 @@ EOF
 
     # Peaks: the scheme stepped here against the heat equation, at the four nodes next to each end.
     (cd "$source" && gnuplot tools/peaks.gp) >"$work/peaks.md" || fail "peaks.gp failed"
-    awk -v steps="${p[steps]}" -v interior=$((p[N] - 2)) '
+    awk -v steps="${p[steps]}" -v interior=$((p[N] - 2)) -v ends=$(((p[N] - 2) >= 8 ? 4 : (p[N] - 2) / 2)) '
         FILENAME == ARGV[1] { if ($1 == 0) equation[$3, $2] = $4; next }
         FILENAME == ARGV[2] {
             for (i = 1; i <= NF; i++) {
@@ -799,7 +799,7 @@ EOF
         }
         /^\| [0-9]/ {
             k++
-            i = k <= 4 ? interior - k + 1 : k - 4
+            i = k <= ends ? interior - k + 1 : k - ends
             want = sprintf("| %d | %.3g%s | %d |", i, best[i], at[i] == steps ? ", still growing" : "", at[i])
             # Differences at the size of rounding, as where an end starts at its own temperature,
             # differ with the way they are computed.
@@ -808,7 +808,7 @@ EOF
             if ($0 != want && !noise) { print "peaks.gp: " $0 ", not " want; bad++ }
         }
         END {
-            if (k != 8) { print "peaks.gp: " k " rows, not 8"; bad++ }
+            if (k != 2 * ends) { print "peaks.gp: " k " rows, not " 2 * ends; bad++ }
             exit bad > 0
         }' "$work/exact.txt" "$work/stepped.txt" "$work/peaks.md" >&2 ||
         fail "the peaks table is not what the scheme gives"

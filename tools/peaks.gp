@@ -1,4 +1,4 @@
-# Prints, for the four nodes next to each end, the largest difference between the scheme and the
+# Prints, for the four nodes next to each end (fewer on a short rod), the largest difference between the scheme and the
 # heat equation and the step where it occurs, as the rows of a Markdown table:
 #     gnuplot tools/peaks.gp
 # See docs/analysis.md, "How close the report is to the heat equation".
@@ -14,8 +14,10 @@ set print $out
 print "| node | its largest difference | after step |"
 print "|---:|---:|---:|"
 # The hot end's four nodes, from the end inwards, then the cold end's.
-do for [k = 1:8] {
-    i = k <= 4 ? interior - k + 1 : k - 4
+# Four nodes at each end, or as many as a shorter rod has at each.
+ends = interior >= 8 ? 4 : int(interior / 2)
+do for [k = 1:2 * ends] {
+    i = k <= ends ? interior - k + 1 : k - ends
     best = 1
     do for [n = 2:steps] {
         best = abs(difference[at(n, i)]) > abs(difference[at(best, i)]) ? n : best

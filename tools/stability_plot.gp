@@ -81,9 +81,15 @@ set grid
 set samples 701
 # One colour a mode: a light-to-dark scale for the long modes, and a colour of its own for each of
 # the four shortest, which meet the limit first.
-set palette defined (0.5 "#fee8c8", modes - 3.5 "#b30000", modes - 3.5 "#1b9e77", \
-    modes - 2.5 "#1b9e77", modes - 2.5 "#7570b3", modes - 1.5 "#7570b3", modes - 1.5 "#e7298a", \
-    modes - 0.5 "#e7298a", modes - 0.5 "#000000", modes + 0.5 "#000000")
+own = modes < 4 ? modes : 4
+shortest_colours = "#1b9e77 #7570b3 #e7298a #000000"
+palette = modes > own ? sprintf('0.5 "#fee8c8", %g "#b30000", ', modes - own + 0.5) : ""
+do for [k = 1:own] {
+    palette = palette . sprintf('%g "%s", %g "%s"', modes - own + k - 0.5, \
+        word(shortest_colours, 4 - own + k), modes - own + k + 0.5, \
+        word(shortest_colours, 4 - own + k)) . (k < own ? ", " : "")
+}
+eval "set palette defined (" . palette . ")"
 set palette maxcolors modes
 set cbrange [0.5:modes + 0.5]
 # No more than about twenty labels, however many modes there are.
@@ -135,12 +141,14 @@ set label 2 sprintf("this grid's limit: %.6g", down_to(limit_step, 6)) \
     boxed front font ",11"
 # Each line named on itself, in its own colour; the shorter modes, which are steeper, further left.
 label_at(j) = half_step * (1 - 0.0192 + 0.0192 * (modes - j))
-do for [j = modes - 2:modes] {
+# The three shortest modes, or all of them on a rod with fewer.
+closest = larger(1, modes - 2)
+do for [j = closest:modes] {
     set label 10 + j sprintf("mode %d", j) at label_at(j), abs(factor(j, label_at(j))) center \
         boxed front textcolor palette cb j font ",11"
 }
 if (tabulating) { set table $table; set format "%.17g" }
-plot for [j = modes - 2:modes] abs(factor(j, x)) with lines linewidth 1.5 linecolor palette cb j \
+plot for [j = closest:modes] abs(factor(j, x)) with lines linewidth 1.5 linecolor palette cb j \
          title sprintf("mode %d", j), \
      1 with lines dashtype 2 linecolor "gray40" notitle
 unset table
