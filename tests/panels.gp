@@ -162,9 +162,14 @@ if (ARG1 eq "stability") {
         points = 701
         eval check("mode_factor(j, $1)")
     }
+    # The close-up: the three shortest modes, or every mode of a shorter rod.
     file = "closeup.txt"
-    do for [k = 0:2] {
-        j = nodes - 4 + k
+    first = nodes - 4 > 1 ? nodes - 4 : 1
+    problem = expect(curves(file) == nodes - 2 - first + 2, sprintf("%s has %d curves, not %d", \
+        file, curves(file), nodes - 2 - first + 2))
+    eval complain
+    do for [k = 0:nodes - 2 - first] {
+        j = first + k
         problem = expect(title(file, k) eq sprintf("mode %d", j), \
             sprintf("%s curve %d is \"%s\", not mode %d", file, k, title(file, k), j))
         eval complain

@@ -53,9 +53,9 @@ hot rod-p_L dt
 hot rod-p_L/5 dt
 hot rod-p_L/10 dt
 cold p_L early(10,rod-p_L)
-cold 2*p_L early(30,rod-2*p_L)
+cold rod/8 early(30,rod*7/8)
 hot rod-p_L early(10,rod-p_L)
-hot rod-3*p_L early(30,rod-3*p_L)
+hot rod*7/8 early(30,rod*7/8)
 line 4*p_L late
 line rod/2 late
 EOD

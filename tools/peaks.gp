@@ -1,5 +1,6 @@
-# Prints, for the four nodes next to each end (fewer on a short rod), the largest difference between the scheme and the
-# heat equation and the step where it occurs, as the rows of a Markdown table:
+# Prints, for the four nodes next to each end, or fewer on a short rod, the largest difference
+# between the scheme and the heat equation and the step where it occurs, as the rows of a Markdown
+# table:
 #     gnuplot tools/peaks.gp
 # See docs/analysis.md, "How close the report is to the heat equation".
 
