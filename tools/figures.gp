@@ -1,7 +1,8 @@
-# Prints every figure that README.md and docs/analysis.md state, one a line as its name and its
+# Prints every figure that README.md and docs/*.md state, one a line as its name and its
 # value, the value written as the documents write it:
 #     gnuplot tools/figures.gp
-# The documents mark each place a figure stands with its name, and a test checks every place.
+# The documents mark each place a figure stands with its name; tools/refresh.sh brings each up to
+# date, and a test checks every place.
 # The scheme's values come from its closed form, the heat equation's from its series; all are
 # computed here from the built-in parameters, and no report is read. Bounds are rounded outwards:
 # an upper bound up, a lower bound down.
