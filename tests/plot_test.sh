@@ -788,7 +788,8 @@ EOF
 
     # Peaks: the scheme stepped here against the heat equation, at the four nodes next to each end.
     (cd "$source" && gnuplot tools/peaks.gp) >"$work/peaks.md" || fail "peaks.gp failed"
-    awk -v steps="${p[steps]}" -v interior=$((p[N] - 2)) -v ends=$(((p[N] - 2) >= 8 ? 4 : (p[N] - 2) / 2)) '
+    awk -v steps="${p[steps]}" -v interior=$((p[N] - 2)) \
+        -v ends=$(((p[N] - 2) >= 8 ? 4 : (p[N] - 2) / 2)) '
         FILENAME == ARGV[1] { if ($1 == 0) equation[$3, $2] = $4; next }
         FILENAME == ARGV[2] {
             for (i = 1; i <= NF; i++) {
@@ -800,7 +801,8 @@ EOF
         /^\| [0-9]/ {
             k++
             i = k <= ends ? interior - k + 1 : k - ends
-            want = sprintf("| %d | %.3g%s | %d |", i, best[i], at[i] == steps ? ", still growing" : "", at[i])
+            want = sprintf("| %d | %.3g%s | %d |", i, best[i],
+                at[i] == steps ? ", still growing" : "", at[i])
             # Differences at the size of rounding, as where an end starts at its own temperature,
             # differ with the way they are computed.
             split($0, cell, / *\| */)
@@ -819,9 +821,8 @@ EOF
     for k in 0 1 2 3; do
         spacing=$(awk -v L="${p[L]}" -v k=$k 'BEGIN { printf "%.17g", L / 2 ^ k }')
         nodes=$(((p[N] - 1) * 2 ** k + 1))
-        dt=$(awk -v r="$(awk -v t="${p[time]}" -v K="${p[K]}" -v C="${p[C]}" -v L="${p[L]}" \
-            'BEGIN { printf "%.17g", t * K / (C * L * L) }')" -v C="${p[C]}" -v K="${p[K]}" \
-            -v h="$spacing" 'BEGIN { printf "%.17g", r * C * h * h / K }')
+        # mnoj fixed: the time step falls with the spacing squared.
+        dt=$(awk -v t="${p[time]}" -v k=$k 'BEGIN { printf "%.17g", t / 4 ^ k }')
         count=$(awk -v m="$((p[time] * p[steps]))" -v dt="$dt" 'BEGIN { printf "%d", m / dt + 0.5 }')
         stepped "$nodes" "$spacing" "${p[C]}" "${p[K]}" "$dt" "${p[Tmin]}" "${p[Tmax]}" \
             "${p[Tstart]}" "$count" | tail -n 1 >"$work/grid.$k"

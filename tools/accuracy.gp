@@ -2,8 +2,8 @@
 # the rows of a Markdown table:
 #     ./build/heat | gnuplot tools/accuracy.gp
 # For the steps that the report's picture shows, the step where it is largest last, the largest
-# difference over the interior nodes and the node where it occurs. See docs/analysis.md, "How close the report is to the heat
-# equation".
+# difference over the interior nodes and the node where it occurs. See docs/analysis.md, "How
+# close the report is to the heat equation".
 
 dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : ""
 caller = ARG0

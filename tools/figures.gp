@@ -151,7 +151,8 @@ do for [n = 1:steps] {
 # From the first step: up to the first peak, down to the dip after it, and up to the second
 # peak, each turn where the largest difference stops rising or falling, the last step at the
 # latest, so that every turn is there for any parameters.
-turned(n, rising) = n < steps && (rising ? largest[n + 1] > largest[n] : largest[n + 1] < largest[n])
+turned(n, rising) = n < steps && \
+    (rising ? largest[n + 1] > largest[n] : largest[n + 1] < largest[n])
 n = 1
 do for [turn in "first_peak dip second_peak"] {
     rising = turn ne "dip"

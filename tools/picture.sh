@@ -36,6 +36,11 @@ inode() {
     echo "${1:-}"
 }
 
+# holds PICTURE INODE: whether PICTURE is the regular file of that inode, itself no link.
+holds() {
+    [ -f "$1" ] && [ ! -L "$1" ] && [ "$(inode "$1")" = "$2" ]
+}
+
 case $mode in
 open)
     picture=$2 script=$3
@@ -51,7 +56,8 @@ open)
     fi
     # mktemp makes the folder with mode 0700 under a name that nobody can have taken first. The
     # picture's file is made there at once, so that its inode is known from the start.
-    drawing=$(mktemp -d -- "$folder/.picture.XXXXXXXX" 2>/dev/null) && : >"$drawing/picture.png" || {
+    drawing=$(mktemp -d -- "$folder/.picture.XXXXXXXX" 2>/dev/null) &&
+        : >"$drawing/picture.png" || {
         [ -z "$drawing" ] || rm -rf -- "$drawing"
         echo "$script: cannot draw $picture: cannot create a file in $folder" >&2
         exit 1
@@ -74,8 +80,9 @@ started)
     exit 0
     ;;
 placed)
-    # Whether PICTURE is a regular file of inode INODE, the one that the picture was written to.
-    [ -f "$2" ] && [ ! -L "$2" ] && [ "$(inode "$2")" = "$3" ] && echo yes
+    if holds "$2" "$3"; then
+        echo yes
+    fi
     exit 0
     ;;
 write) ;;
@@ -117,7 +124,6 @@ written=$(inode "$temporary")
 # -T: whatever appears at the path meanwhile, the picture never moves into a folder through it.
 mv -f -T -- "$temporary" "$picture" 2>/dev/null ||
     fail "the picture could not be moved into place at $picture"
-placed=$(inode "$picture")
-[ -f "$picture" ] && [ ! -L "$picture" ] && [ "$placed" = "$written" ] ||
+holds "$picture" "$written" ||
     fail "$picture was replaced by another file as the picture was moved into place"
 rm -rf -- "$folder"

@@ -22,9 +22,9 @@ if (tabulating) {
     written = word(system("ls -di -- " . quoted(drawing . "/picture.png") . " 2>/dev/null"), 1)
     # The writer runs in a session of its own, where neither a signal to this script's process
     # group nor the end of gnuplot can stop it before it has cleaned up.
-    set output "| if command -v setsid >/dev/null 2>&1; then exec setsid -w " . keeper . \
-        " write " . quoted(drawing) . " " . quoted(picture) . " " . quoted(script) . "; else exec " . \
-        keeper . " write " . quoted(drawing) . " " . quoted(picture) . " " . quoted(script) . "; fi"
+    writer = keeper . " write " . quoted(drawing) . " " . quoted(picture) . " " . quoted(script)
+    set output "| if command -v setsid >/dev/null 2>&1; then exec setsid -w " . writer . \
+        "; else exec " . writer . "; fi"
     # Until then a signal to the whole group would end the writer too, and leave its folder behind.
     if (system(keeper . " started " . quoted(drawing)) ne "yes") {
         print script . ": cannot draw " . picture . ": the writer of the picture did not start"

@@ -55,10 +55,13 @@ fi
 gnuplot tools/figures.gp >"$work/figures.txt" || die "tools/figures.gp failed"
 [ -z "$(cut -d' ' -f1 "$work/figures.txt" | sort | uniq -d)" ] || die "figures.gp repeats a name"
 
-# blocks FILE NEW NAME: FILE, known to the reader as NAME, with the output under each command it shows made what the command prints,
-# run from here: the lines of the command's block, or, where the block is empty and a Markdown
-# table follows it, that table. A command may fail only as a drawing script refuses its input.
+# blocks FILE NEW NAME: FILE, known to the reader as NAME, with the output under each command it
+# shows made what the command prints, run from here: the lines of the command's block, or, where
+# the block is empty and a Markdown table follows it, that table. A command may fail only as a
+# drawing script refuses its input. Each picture that a command draws in build/ is one of docs/.
 fence='```'
+draws='^(\./build/heat \| )?gnuplot -c tools/[a-z_]+\.gp build/([a-z_]+\.png)$'
+drawn=()
 blocks() {
     local file=$3 i n command start k status
     local -a lines output shown
@@ -74,6 +77,9 @@ blocks() {
         (bash -c "$command") >"$work/out" 2>&1 </dev/null || status=$?
         if [ "$status" -ne 0 ] && ! grep -q '^[a-z_]*\.gp: ' "$work/out"; then
             die "$file:$((i + 2)): $command: exit status $status: $(head -c 200 "$work/out")"
+        fi
+        if [ "$status" -eq 0 ] && [[ $command =~ $draws ]]; then
+            drawn+=("${BASH_REMATCH[2]}")
         fi
         mapfile -t output <"$work/out"
         # What is shown now: the block's lines, or else the table after it.
@@ -113,8 +119,8 @@ number=0
 for file in README.md docs/*.md; do
     number=$((number + 1))
     status=0
-    awk -v document="$file" -v marked="$work/marked" -f tools/marks.awk "$work/figures.txt" "$file" \
-        >"$work/marked.$number" 2>"$work/faults" || status=$?
+    awk -v document="$file" -v marked="$work/marked" -f tools/marks.awk "$work/figures.txt" \
+        "$file" >"$work/marked.$number" 2>"$work/faults" || status=$?
     [ "$status" -le 1 ] || die "tools/marks.awk failed on $file"
     if [ "$status" -eq 1 ]; then
         cat "$work/faults" >&2
@@ -135,17 +141,14 @@ done <"$work/figures.txt"
 
 if [ "$checking" = yes ]; then
     [ "$stale" -eq 0 ] || {
-        echo "refresh.sh: $stale places are not up to date; tools/refresh.sh brings them up to date" >&2
+        echo "refresh.sh: $stale places are not up to date; tools/refresh.sh mends them" >&2
         exit 1
     }
     exit 0
 fi
 
-./build/heat | gnuplot -c tools/plot.gp "$work/temperature.png" || die "tools/plot.gp failed"
-gnuplot -c tools/stability_plot.gp "$work/stability.png" || die "tools/stability_plot.gp failed"
-for picture in temperature stability; do
-    ! differ "docs/$picture.png" "$work/$picture.png" ||
-        install "$work/$picture.png" "docs/$picture.png"
+for picture in "${drawn[@]}"; do
+    ! differ "docs/$picture" "build/$picture" || install "build/$picture" "docs/$picture"
 done
 
 # Each file is replaced whole: copied beside itself first, with its mode, then renamed over it.

@@ -16,7 +16,7 @@ if (here eq "") {
     here = system("if [ -f rod.gp ]; then echo ./; exit; fi; IFS=:; for d in $GNUPLOT_LIB; do " . \
         "if [ -f \"$d/rod.gp\" ]; then printf '%s/\\n' \"${d%/}\"; exit; fi; done")
     if (here eq "") {
-        print script . ": cannot tell the folder it was loaded from; name the script with its folder"
+        print script . ": cannot tell the folder it was loaded from; name it with its folder"
         exit status 1
     }
 }
@@ -49,10 +49,10 @@ digit_unit(v, d) = 10**(floor(log10(v)) - d + 1)
 down_to(v, d) = floor(v / digit_unit(v, d)) * digit_unit(v, d)
 up_to(v, d) = ceil(v / digit_unit(v, d)) * digit_unit(v, d)
 
-# The grid's stability limit: the factor at which its shortest mode, j = nodes - 2, is multiplied
-# by -1 each step, and the time step that gives it.
-rod_limit_mnoj = 1 / (2 * sin((nodes - 2) * pi / (2 * (nodes - 1)))**2)
-rod_limit_step = step_for(rod_limit_mnoj)
+# The stability limit of a grid of n nodes: the factor at which its shortest mode, j = n - 2, is
+# multiplied by -1 each step; and the time step that gives it on this rod.
+limit_for(n) = 1 / (2 * sin((n - 2) * pi / (2 * (n - 1)))**2)
+rod_limit_step = step_for(limit_for(nodes))
 # The time steps that the stability picture tries besides the limit: a little below and a little
 # above it, in round numbers that stay on their side.
 below_limit = down_to(0.96 * rod_limit_step, 2)

@@ -16,7 +16,7 @@ grid_line(i) = Tmin + (Tmax - Tmin) * i / M
 # Mode j's factor per step with the factor f.
 gain(j, f) = 1 - 4 * f * sin(j * pi / (2 * M))**2
 # The factor at which the shortest mode's factor reaches -1: this grid's stability limit.
-limit_mnoj = 1 / (2 * sin((M - 1) * pi / (2 * M))**2)
+limit_mnoj = limit_for(grid_nodes)
 
 array beta[M - 1]
 array g[M - 1]

@@ -109,8 +109,8 @@ set xtics 0, axis_unit, axis_end
 set ytics 0, 0.25, 1.25
 unset key
 set arrow 1 from time_step, graph 0 to time_step, graph 1 nohead dashtype 3 linecolor "gray30"
-set label 1 sprintf("the program's time step, %g", time_step) at time_step + axis_end / 140, 0.08 left \
-    font ",11"
+set label 1 sprintf("the program's time step, %g", time_step) at time_step + axis_end / 140, 0.08 \
+    left font ",11"
 set arrow 2 from limit_step, graph 0 to limit_step, graph 1 nohead dashtype 2 linecolor "black"
 set label 2 "the limit" at limit_step - axis_end / 140, 0.08 right font ",11"
 if (tabulating) { set table $table; set format "%.17g" }
@@ -133,8 +133,7 @@ set ytics 0.02
 set style textbox opaque noborder
 set arrow 3 from half_step, graph 0 to half_step, graph 1 nohead dashtype 3 linecolor "gray30"
 set label 3 sprintf("mnoj = 1/2: %g", half_step) at half_step - 0.0008 * half_step, 1.03 right \
-    boxed front \
-    font ",11"
+    boxed front font ",11"
 set arrow 2 from limit_step, graph 0 to limit_step, graph 1 nohead dashtype 2 linecolor "black"
 set label 2 sprintf("this grid's limit: %.6g", down_to(limit_step, 6)) \
     at limit_step + 0.0008 * half_step, 1.03 left \
