@@ -8,7 +8,7 @@
 
 dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : ""
 caller = ARG0
-load ARG2 . "rod.gp"
+load ARG2 . "lib/rod.gp"
 folder = ARG3
 set print "-"
 faults = 0

@@ -1,129 +1,97 @@
 #!/bin/sh
-# The file side of the drawing scripts' pictures, for picture_open.gp and picture_close.gp beside
-# this file. Each mode that fails says why in one line on standard error that starts with
-# "SCRIPT: " and exits 1.
-#
-#     sh picture.sh open PICTURE SCRIPT
-# checks that PICTURE can be drawn: its folder exists, and the path is absent or a regular file,
-# not a symbolic link. It then makes a folder of its own beside PICTURE, which no other user may
-# enter, and in it the empty file picture.png, and prints the folder's path.
-#     sh picture.sh write FOLDER PICTURE SCRIPT <PNG
-# writes the PNG on standard input to that file. Once the input ends, it moves the PNG into
-# place at PICTURE only if the drawing script has given the go-ahead and the PNG is whole, ending
-# with its end chunk (IEND); in every case it then removes the folder. Run in a session of its
-# own, it outlives a drawing script that is interrupted or killed, and still cleans up.
-#     sh picture.sh started FOLDER
-# prints "yes" once the writer has started in its session, where it can clean up on its own.
-#     sh picture.sh go FOLDER
-# gives the go-ahead: the drawing script has reached its last line.
-#     sh picture.sh placed PICTURE INODE
-# prints "yes" if PICTURE is now the regular file of that inode, the one the picture was written to.
-mode=$1
+# Draws a picture with one of the drawing scripts beside this file, and puts it in place only once
+# it is whole:
+#     ./build/heat | tools/picture.sh tools/temperature.gp build/temperature.png
+#     tools/picture.sh tools/stability.gp build/stability.png
+# The script draws into a folder of this command's own beside the picture, which no other user may
+# enter, and the PNG is moved to the path named only if the script succeeded and the PNG ends with
+# its end chunk. A refused input, a failed draw, a full disk or an interrupt (INT, TERM, HUP)
+# leaves an earlier picture as it was and removes the folder; only SIGKILL can leave the folder
+# behind. A path that is a symbolic link, or anything but a regular file, is refused. Every failure
+# gives one line on standard error and a non-zero status.
 
-# why PICTURE: why PICTURE cannot be drawn to, if it cannot.
-why() {
-    if [ -L "$1" ]; then
-        echo "$1 is a symbolic link"
-    elif [ -e "$1" ] && [ ! -f "$1" ]; then
-        echo "$1 is not a regular file"
-    fi
+usage="usage: tools/picture.sh SCRIPT.gp PICTURE.png"
+# Set before the first message: a message that cannot be written must not end this script early.
+trap '' PIPE
+
+say() {
+    printf '%s\n' "$*" >&2 2>/dev/null
 }
-
-# inode FILE: the number of the file at that path itself, not the one a symbolic link names.
-inode() {
-    set -f
-    set -- $(ls -di -- "$1" 2>/dev/null)
-    echo "${1:-}"
-}
-
-# holds PICTURE INODE: whether PICTURE is the regular file of that inode, itself no link.
-holds() {
-    [ -f "$1" ] && [ ! -L "$1" ] && [ "$(inode "$1")" = "$2" ]
-}
-
-case $mode in
-open)
-    picture=$2 script=$3
-    folder=$(dirname -- "$picture")
-    if [ ! -d "$folder" ]; then
-        echo "$script: cannot draw $picture: there is no folder $folder" >&2
-        exit 1
-    fi
-    problem=$(why "$picture")
-    if [ -n "$problem" ]; then
-        echo "$script: cannot draw $picture: $problem" >&2
-        exit 1
-    fi
-    # mktemp makes the folder with mode 0700 under a name that nobody can have taken first. The
-    # picture's file is made there at once, so that its inode is known from the start.
-    drawing=$(mktemp -d -- "$folder/.picture.XXXXXXXX" 2>/dev/null) &&
-        : >"$drawing/picture.png" || {
-        [ -z "$drawing" ] || rm -rf -- "$drawing"
-        echo "$script: cannot draw $picture: cannot create a file in $folder" >&2
-        exit 1
-    }
-    printf '%s\n' "$drawing"
-    exit 0
-    ;;
-go)
-    : >"$2/go"
-    exit
-    ;;
-started)
-    # Waits until the writer of FOLDER has left this process group and can clean up on its own.
-    tries=0
-    while [ ! -e "$2/writing" ] && [ "$tries" -lt 3000 ]; do
-        sleep 0.01
-        tries=$((tries + 1))
-    done
-    [ -e "$2/writing" ] && echo yes
-    exit 0
-    ;;
-placed)
-    if holds "$2" "$3"; then
-        echo yes
-    fi
-    exit 0
-    ;;
-write) ;;
-*)
-    echo "picture.sh: no mode $mode" >&2
-    exit 1
-    ;;
-esac
-
-folder=$2 picture=$3 script=$4
-temporary=$folder/picture.png
 fail() {
-    echo "$script: $*" >&2
-    rm -rf -- "$folder"
+    say "picture.sh: $*"
     exit 1
 }
-copier=
-trap '[ -z "$copier" ] || kill "$copier" 2>/dev/null
-    fail "the draw of $picture was interrupted: nothing was replaced"' HUP INT TERM
-: >"$folder/writing"
-# The file was made with the mode the umask gives, a picture's final mode, in a folder that no
-# other user can enter: nobody can swap it for another file while it is written. The copy runs in
-# the background, since the shell acts on a signal only once a command in the foreground has
-# ended, and that one would be waiting for gnuplot.
-exec 3<&0
-cat <&3 >"$temporary" 2>/dev/null &
-copier=$!
-wait "$copier" || {
-    cat >/dev/null
-    fail "the picture could not be written in full to $picture"
+
+[ $# -eq 2 ] || fail "$usage"
+script=$1 picture=$2
+name=${script##*/}
+[ -f "$script" ] || fail "there is no drawing script $script"
+command -v gnuplot >/dev/null 2>&1 || fail "gnuplot is needed, and it is not installed"
+
+# why: why the picture's path cannot be drawn to, if it cannot.
+why() {
+    if [ -L "$picture" ]; then
+        echo "$picture is a symbolic link"
+    elif [ -e "$picture" ] && [ ! -f "$picture" ]; then
+        echo "$picture is not a regular file"
+    fi
 }
-copier=
-[ -e "$folder/go" ] || fail "the draw of $picture stopped before its end: nothing was replaced"
-end=$(tail -c 12 -- "$temporary" | od -An -tx1 | tr -d ' \n')
-[ "$end" = 0000000049454e44ae426082 ] || fail "the drawing of $picture was cut short"
-problem=$(why "$picture")
+
+folder=$(dirname -- "$picture")
+[ -d "$folder" ] || fail "cannot draw $picture: there is no folder $folder"
+problem=$(why)
 [ -z "$problem" ] || fail "cannot draw $picture: $problem"
-written=$(inode "$temporary")
-# -T: whatever appears at the path meanwhile, the picture never moves into a folder through it.
-mv -f -T -- "$temporary" "$picture" 2>/dev/null ||
+
+# mktemp names the folder so that nobody can have taken the name first; made with mode 0700 whatever
+# the umask, so that only its owner may enter it and write in it. The picture in it gets the mode
+# that the umask gives, and keeps it when it is moved.
+private=$( (umask 077 && mktemp -d -- "$folder/.picture.XXXXXXXX") 2>/dev/null) ||
+    fail "cannot draw $picture: cannot create a folder in $folder"
+drawer=
+trap 'rm -rf -- "$private"' EXIT
+# stop SIGNAL STATUS: an interrupt stops the draw, replaces nothing and leaves nothing behind. An
+# interrupt ends this script through the same signal, so that a calling script stops as well.
+stop() {
+    [ -z "$drawer" ] || kill -TERM "$drawer" 2>/dev/null
+    rm -rf -- "$private"
+    trap - EXIT
+    say "picture.sh: the draw of $picture was interrupted: nothing was replaced"
+    if [ "$1" = INT ]; then
+        trap - INT
+        kill -INT $$
+    fi
+    exit "$2"
+}
+trap 'stop INT 130' INT
+trap 'stop TERM 143' TERM
+trap 'stop HUP 129' HUP
+# A file-size limit makes the writes fail instead of ending gnuplot, and the PNG's end is checked.
+trap '' XFSZ
+
+# gnuplot runs in the background, so that a signal reaches this script's trap at once rather than
+# once gnuplot has ended; its standard input is this script's own. What gnuplot says is kept: the
+# one line it ends with is passed on, or nothing if the draw succeeds.
+exec 3<&0
+gnuplot -c "$script" "$private/picture.png" <&3 >/dev/null 2>"$private/said" 3<&- &
+drawer=$!
+status=0
+wait "$drawer" || status=$?
+drawer=
+if [ "$status" -ne 0 ]; then
+    last=$(grep . "$private/said" 2>/dev/null | tail -n 1)
+    case $last in
+    "$name: "*) say "$last" ;;
+    *) say "picture.sh: $script failed${last:+: $last}" ;;
+    esac
+    exit 1
+fi
+end=$(tail -c 12 -- "$private/picture.png" 2>/dev/null | od -An -tx1 | tr -d ' \n')
+[ "$end" = 0000000049454e44ae426082 ] ||
+    fail "the picture could not be written in full to $picture"
+problem=$(why)
+[ -z "$problem" ] || fail "cannot draw $picture: $problem"
+# Once the picture is moving into place, an interrupt can no longer stop it, and is not told as if
+# it had. -T: whatever appears at the path meanwhile, the picture never moves into a folder there.
+trap '' INT TERM HUP
+mv -f -T -- "$private/picture.png" "$picture" 2>/dev/null ||
     fail "the picture could not be moved into place at $picture"
-holds "$picture" "$written" ||
-    fail "$picture was replaced by another file as the picture was moved into place"
-rm -rf -- "$folder"

@@ -4,34 +4,75 @@
 #     tools/refresh.sh
 # rewrites tests/report.txt, the output shown under every command that README.md and docs/*.md
 # show after "$ ", every marked figure, VALUE<!--name-->, and the two pictures in docs/; it
-# never touches the prose around them, and a second run changes nothing.
+# never touches the prose around them, and a second run changes nothing. A command's output is
+# shown in its code block, after the command, or, where it is a table, between the lines
+# <!--output--> and <!--/output--> that follow the block.
 #     tools/refresh.sh --check
 # changes nothing, lists every place that a refresh would change, as FILE:LINE and what is stated
 # and what is printed, and exits 1 if there is any; the pictures, whose bytes depend on gnuplot and
-# its fonts, are left out. Any other failure gives one line on standard error and exit status 2,
-# and leaves every file as it was. See docs/analysis.md, "Trying other parameters".
+# its fonts, are left out and not drawn.
+#     tools/refresh.sh --pictures
+# prints the commands that draw the documents' pictures, one a line, as the documents show them.
+#
+# Every file is replaced whole and all of them together: each new file is written beside its
+# target first, and only once all are written are they renamed over their targets. Any failure,
+# or an interrupt (INT, TERM, HUP) before the renames, gives one line on standard error and exit
+# status 2, changes nothing, and leaves no temporary file behind. A second refresh while one is
+# running refuses to start. See docs/analysis.md, "Trying other parameters".
 set -euo pipefail
 
-die() {
+say() {
     printf 'refresh.sh: %s\n' "$*" >&2
+}
+die() {
+    say "$*"
     exit 2
 }
 
-checking=no
+usage="usage: tools/refresh.sh [--check | --pictures]"
+mode=refresh
 case ${1:-} in
---check) checking=yes ;;
+--check) mode=check ;;
+--pictures) mode=pictures ;;
 "") ;;
-*) die "usage: tools/refresh.sh [--check]" ;;
+*) die "$usage" ;;
 esac
-[ $# -le 1 ] || die "usage: tools/refresh.sh [--check]"
+[ $# -le 1 ] || die "$usage"
 [ -f tools/refresh.sh ] && [ -f README.md ] || die "run it from the top of the repository"
+documents=(README.md docs/*.md)
+
+# The documents' commands that draw a picture into build/, the picture named last.
+draws='^(\./build/heat \| )?tools/picture\.sh tools/[a-z_]+\.gp build/([a-z_]+\.png)$'
+if [ "$mode" = pictures ]; then
+    sed -n 's/^\$ //p' "${documents[@]}" | grep -E "$draws" || true
+    exit 0
+fi
+
 [ -x build/heat ] || die "build the program first: there is no build/heat"
 command -v gnuplot >/dev/null || die "gnuplot is needed, and it is not installed"
+command -v flock >/dev/null || die "flock is needed, and it is not installed"
+# The repository's top folder is never replaced, so its lock holds for the whole run.
+exec 9<.
+flock -n 9 || die "another refresh is running in this repository"
+
+work=
+temporaries=()
+cleanup() {
+    [ -z "$work" ] || rm -rf -- "$work"
+    [ ${#temporaries[@]} -eq 0 ] || rm -f -- "${temporaries[@]}"
+}
+trap cleanup EXIT
+interrupted() {
+    trap - INT TERM HUP
+    die "interrupted: nothing was changed"
+}
+trap interrupted INT TERM HUP
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/refresh.XXXXXX") || die "cannot create a temporary folder"
-trap 'rm -rf "$work"' EXIT
 stale=0
 installs=()
+# Every stale place, listed on standard error only once the run has done all it has to.
+: >"$work/listing"
 
 # install NEW FILE: FILE is to become NEW, once everything is known to be sound. A symbolic link
 # is not followed, nor replaced.
@@ -45,25 +86,32 @@ differ() {
     ! cmp -s "$1" "$2"
 }
 
-./build/heat >"$work/report.txt" || die "build/heat exited with status $?"
+status=0
+./build/heat >"$work/report.txt" || status=$?
+[ "$status" -eq 0 ] || die "build/heat exited with status $status"
 if differ tests/report.txt "$work/report.txt"; then
-    echo "tests/report.txt: not the report that build/heat prints" >&2
+    echo "tests/report.txt: not the report that build/heat prints" >>"$work/listing"
     stale=$((stale + 1))
     install "$work/report.txt" tests/report.txt
 fi
 
-gnuplot tools/figures.gp >"$work/figures.txt" || die "tools/figures.gp failed"
+gnuplot tools/figures.gp >"$work/figures.txt" 2>"$work/said" ||
+    die "tools/figures.gp failed: $(grep . "$work/said" | tail -n 1)"
 [ -z "$(cut -d' ' -f1 "$work/figures.txt" | sort | uniq -d)" ] || die "figures.gp repeats a name"
 
+# masked TEXT: TEXT with every number in it made N, to tell one refusal from another.
+masked() {
+    sed -E 's/[0-9]+([.][0-9]+)?/N/g' <<<"$1"
+}
+
 # blocks FILE NEW NAME: FILE, known to the reader as NAME, with the output under each command it
-# shows made what the command prints, run from here: the lines of the command's block, or, where
-# the block is empty and a Markdown table follows it, that table. A command may fail only as a
-# drawing script refuses its input. Each picture that a command draws in build/ is one of docs/.
+# shows made what the command prints, run from here. A command may fail only where what it shows is
+# one line of a drawing script's refusal, and then only with such a refusal. Each picture that a
+# command draws in build/ is one of docs/.
 fence='```'
-draws='^(\./build/heat \| )?gnuplot -c tools/[a-z_]+\.gp build/([a-z_]+\.png)$'
 drawn=()
 blocks() {
-    local file=$3 i n command start k status
+    local file=$3 i n command start end k status
     local -a lines output shown
     mapfile -t lines <"$1"
     n=${#lines[@]}
@@ -73,94 +121,136 @@ blocks() {
         [ "${lines[i]}" = "$fence" ] && [ "${lines[i + 1]:-}" != "${lines[i + 1]#\$ }" ] || continue
         command=${lines[i + 1]#\$ }
         printf '%s\n' "${lines[i + 1]}" >>"$2"
-        status=0
-        (bash -c "$command") >"$work/out" 2>&1 </dev/null || status=$?
-        if [ "$status" -ne 0 ] && ! grep -q '^[a-z_]*\.gp: ' "$work/out"; then
-            die "$file:$((i + 2)): $command: exit status $status: $(head -c 200 "$work/out")"
+        # What is shown now: the block's lines after the command, or the lines between the output
+        # markers after the block.
+        start=$((i + 2))
+        for ((end = start; end < n; end++)); do
+            [ "${lines[end]}" != "$fence" ] || break
+        done
+        [ "$end" -lt "$n" ] || die "$file:$((i + 1)): a code block without its end"
+        local table=no
+        if [ "$end" -eq "$start" ] && [ "${lines[end + 1]-x}" = "" ] &&
+            [ "${lines[end + 2]:-}" = "<!--output-->" ]; then
+            table=yes
+            start=$((end + 3))
+            for ((end = start; end < n; end++)); do
+                [ "${lines[end]}" != "<!--/output-->" ] || break
+            done
+            [ "$end" -lt "$n" ] || die "$file:$((start - 1)): <!--output--> without its <!--/output-->"
         fi
-        if [ "$status" -eq 0 ] && [[ $command =~ $draws ]]; then
-            drawn+=("${BASH_REMATCH[2]}")
+        shown=("${lines[@]:start:end-start}")
+
+        status=0
+        # A picture prints nothing, and a check leaves the pictures out: it is not drawn.
+        if [ "$mode" = check ] && [[ $command =~ $draws ]]; then
+            : >"$work/out"
+        else
+            (bash -c "$command") >"$work/out" 2>&1 </dev/null || status=$?
         fi
         mapfile -t output <"$work/out"
-        # What is shown now: the block's lines, or else the table after it.
-        start=$((i + 2))
-        for ((i += 2; i < n; i++)); do
-            [ "${lines[i]}" != "$fence" ] || break
-        done
-        if [ "$i" -gt "$start" ] || [ "${#output[@]}" -eq 0 ] || [ "${output[0]:0:1}" != '|' ]; then
-            shown=("${lines[@]:start:i-start}")
-            [ "${#output[@]}" -eq 0 ] || printf '%s\n' "${output[@]}" >>"$2"
-            printf '%s\n' "$fence" >>"$2"
+        if [ "$status" -ne 0 ]; then
+            [ "${#shown[@]}" -eq 1 ] && [ "${#output[@]}" -eq 1 ] &&
+                [[ ${shown[0]} =~ ^[a-z_]+\.gp:\  ]] &&
+                [ "$(masked "${shown[0]}")" = "$(masked "${output[0]}")" ] ||
+                die "$file:$((i + 2)): $command: exit status $status: $(head -n 1 "$work/out" | head -c 200)"
+        elif [[ $command =~ $draws ]]; then
+            drawn+=("${BASH_REMATCH[2]}")
+        fi
+
+        if [ "$table" = yes ]; then
+            printf '%s\n\n<!--output-->\n' "$fence" >>"$2"
+        fi
+        [ "${#output[@]}" -eq 0 ] || printf '%s\n' "${output[@]}" >>"$2"
+        if [ "$table" = yes ]; then
+            printf '%s\n' "<!--/output-->" >>"$2"
         else
             printf '%s\n' "$fence" >>"$2"
-            for ((i++; i < n; i++)); do
-                [ -z "${lines[i]}" ] || break
-                printf '\n' >>"$2"
-            done
-            start=$i
-            for (( ; i < n; i++)); do
-                [ "${lines[i]:0:1}" = '|' ] || break
-            done
-            shown=("${lines[@]:start:i-start}")
-            printf '%s\n' "${output[@]}" >>"$2"
-            i=$((i - 1))
         fi
         for ((k = 0; k < ${#shown[@]} || k < ${#output[@]}; k++)); do
             [ "${shown[k]-(nothing)}" != "${output[k]-(nothing)}" ] || continue
             printf '%s:%d: %s: shows "%s", prints "%s"\n' "$file" $((start + k + 1)) "$command" \
-                "${shown[k]-(nothing)}" "${output[k]-(nothing)}" >&2
+                "${shown[k]-(nothing)}" "${output[k]-(nothing)}" >>"$work/listing"
             stale=$((stale + 1))
         done
+        i=$end
     done
 }
 
 : >"$work/marked"
+: >"$work/stale"
 number=0
-for file in README.md docs/*.md; do
+for file in "${documents[@]}"; do
     number=$((number + 1))
     status=0
-    awk -v document="$file" -v marked="$work/marked" -f tools/marks.awk "$work/figures.txt" \
+    awk -v document="$file" -v marked="$work/marked" -f tools/lib/marks.awk "$work/figures.txt" \
         "$file" >"$work/marked.$number" 2>"$work/faults" || status=$?
-    [ "$status" -le 1 ] || die "tools/marks.awk failed on $file"
+    [ "$status" -le 1 ] || die "tools/lib/marks.awk failed on $file"
     if [ "$status" -eq 1 ]; then
-        cat "$work/faults" >&2
-        stale=$((stale + $(wc -l <"$work/faults")))
         # A stale value is mended; any other fault is still there once the values are rewritten.
-        awk -v document="$file" -v marked=/dev/null -f tools/marks.awk "$work/figures.txt" \
-            "$work/marked.$number" >/dev/null 2>"$work/faults" ||
-            die "a marked figure that no refresh can mend: $(head -n 1 "$work/faults")"
+        awk -v document="$file" -v marked=/dev/null -f tools/lib/marks.awk "$work/figures.txt" \
+            "$work/marked.$number" >/dev/null 2>"$work/unmended" ||
+            die "a marked figure that no refresh can mend: $(head -n 1 "$work/unmended")"
+        cat "$work/faults" >>"$work/stale"
     fi
-    blocks "$work/marked.$number" "$work/new.$number" "$file"
-    differ "$file" "$work/new.$number" && install "$work/new.$number" "$file"
 done
 while read -r name value; do
-    if ! grep -qx -- "$name" "$work/marked"; then
-        die "figures.gp prints $name, $value, and no document marks it"
-    fi
+    grep -qx -- "$name" "$work/marked" || die "figures.gp prints $name, $value, and no document marks it"
 done <"$work/figures.txt"
+# Only once every marker is known to be sound are the commands run.
+if [ -s "$work/stale" ]; then
+    cat "$work/stale" >>"$work/listing"
+    stale=$((stale + $(wc -l <"$work/stale")))
+fi
+number=0
+for file in "${documents[@]}"; do
+    number=$((number + 1))
+    blocks "$work/marked.$number" "$work/new.$number" "$file"
+    if differ "$file" "$work/new.$number"; then
+        install "$work/new.$number" "$file"
+    fi
+done
 
-if [ "$checking" = yes ]; then
-    [ "$stale" -eq 0 ] || {
-        echo "refresh.sh: $stale places are not up to date; tools/refresh.sh mends them" >&2
+if [ "$mode" = check ]; then
+    cat "$work/listing" >&2
+    if [ "$stale" -gt 0 ]; then
+        if [ "$stale" -eq 1 ]; then
+            say "1 place is not up to date; tools/refresh.sh mends it"
+        else
+            say "$stale places are not up to date; tools/refresh.sh mends them"
+        fi
         exit 1
-    }
+    fi
     exit 0
 fi
 
 for picture in "${drawn[@]}"; do
-    ! differ "docs/$picture" "build/$picture" || install "build/$picture" "docs/$picture"
+    if differ "docs/$picture" "build/$picture"; then
+        install "build/$picture" "docs/$picture"
+    fi
 done
 
-# Each file is replaced whole: copied beside itself first, with its mode, then renamed over it.
+# Each new file beside its target, with the target's mode; then all the renames at once, which
+# an interrupt can no longer split: it is acted on once they are done.
+mode_for_new=$(printf %o $((0666 & ~0$(umask))))
 for ((k = 0; k < ${#installs[@]}; k += 2)); do
     target=${installs[k + 1]}
-    temporary=$(mktemp "$(dirname "$target")/.refresh.XXXXXX") || die "cannot write beside $target"
-    mode=$(printf %o $((0666 & ~0$(umask))))
+    temporary=$(mktemp "$(dirname "$target")/.refresh.XXXXXX" 2>/dev/null) ||
+        die "cannot write beside $target: nothing was changed"
+    temporaries+=("$temporary")
+    mode=$mode_for_new
     [ ! -e "$target" ] || mode=$(stat -c %a "$target")
-    if ! cat "${installs[k]}" >"$temporary" || ! chmod "$mode" "$temporary" ||
-        ! mv -f -T "$temporary" "$target"; then
-        rm -f "$temporary"
-        die "$target could not be replaced"
-    fi
-    echo "refreshed $target"
+    cat "${installs[k]}" >"$temporary" 2>/dev/null && chmod "$mode" "$temporary" ||
+        die "cannot write beside $target: nothing was changed"
 done
+caught=
+trap 'caught=${caught:-130}' INT
+trap 'caught=${caught:-143}' TERM
+trap 'caught=${caught:-129}' HUP
+for ((k = 0; k < ${#installs[@]}; k += 2)); do
+    mv -f -T "${temporaries[k / 2]}" "${installs[k + 1]}" ||
+        die "${installs[k + 1]} could not be replaced"
+    echo "refreshed ${installs[k + 1]}"
+done
+temporaries=()
+cat "$work/listing" >&2
+[ -z "$caught" ] || exit "$caught"

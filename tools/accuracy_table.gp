@@ -7,7 +7,7 @@
 
 dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : ""
 caller = ARG0
-load dir(ARG0) . "rod.gp"
+load (strstrt(ARG0, "/") ? dir(ARG0) : "./") . "lib/rod.gp"
 load here . "exact.gp"
 load here . "report.gp"
 

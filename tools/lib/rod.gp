@@ -1,24 +1,28 @@
-# The rod of the heat program, shared by the scripts beside this one. Each of them starts with
+# The rod of the heat program, shared by the scripts in the folder above this one. Each of them
+# starts with
 #     dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : ""
 #     caller = ARG0
-#     load dir(ARG0) . "rod.gp"
+#     load (strstrt(ARG0, "/") ? dir(ARG0) : "./") . "lib/rod.gp"
 # so that it finds this file from its own path, whatever its name and wherever it is run from.
-# Afterwards `here` is the folder of the scripts, for loading the others, and `script` the
-# caller's own file name, for its messages. The parameters must agree with those in main.cpp.
+# Afterwards `here` is this folder, for loading the other helpers, and `script` the caller's own
+# file name, for its messages. The parameters must agree with those in main.cpp.
 
 name_of(path) = strstrt(path, "/") ? name_of(path[strstrt(path, "/") + 1:]) : path
 script = name_of(caller)
 here = ARG0[:strlen(ARG0) - strlen("rod.gp")]
-# Loaded by its bare name, gnuplot found this file in the current folder or else on GNUPLOT_LIB,
-# as it does. Its folder is then named in full, so that everything the scripts load and run comes
-# from there and not from whatever the current folder holds.
-if (here eq "") {
-    here = system("if [ -f rod.gp ]; then echo ./; exit; fi; IFS=:; for d in $GNUPLOT_LIB; do " . \
-        "if [ -f \"$d/rod.gp\" ]; then printf '%s/\\n' \"${d%/}\"; exit; fi; done")
-    if (here eq "") {
-        print script . ": cannot tell the folder it was loaded from; name it with its folder"
-        exit status 1
-    }
+
+# A string as one word of the shell, whatever it holds. Halving the string, rather than taking
+# one quote at a time, keeps gnuplot's recursion shallow for any number of quotes.
+escaped(s) = !strstrt(s, "'") ? s : strlen(s) == 1 ? "'\\''" : \
+    escaped(s[:strlen(s) / 2]) . escaped(s[strlen(s) / 2 + 1:])
+quoted(s) = "'" . escaped(s) . "'"
+
+# A script named without its folder was found in the current folder, which gnuplot searches first,
+# and its helpers are those of ./lib/; or else it was found on GNUPLOT_LIB, and so was this file,
+# but the other helpers cannot be told apart from files of the same names in the current folder.
+if (!strstrt(caller, "/") && system("[ -f " . quoted(caller) . " ] && echo found") ne "found") {
+    print script . ": cannot tell the folder it was loaded from; name it with its folder"
+    exit status 1
 }
 
 Tmin = 100.0
@@ -63,9 +67,3 @@ runs = 600
 
 # The larger of two values: gnuplot has no max.
 larger(p, q) = p > q ? p : q
-
-# A string as one word of the shell, whatever it holds. Halving the string, rather than taking
-# one quote at a time, keeps gnuplot's recursion shallow for any number of quotes.
-escaped(s) = !strstrt(s, "'") ? s : strlen(s) == 1 ? "'\\''" : \
-    escaped(s[:strlen(s) / 2]) . escaped(s[strlen(s) / 2 + 1:])
-quoted(s) = "'" . escaped(s) . "'"

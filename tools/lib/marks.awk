@@ -1,4 +1,4 @@
-# Brings the marked figures of a document up to date, for refresh.sh beside this file:
+# Brings the marked figures of a document up to date, for tools/refresh.sh:
 #     awk -v document=NAME -v marked=LIST -f marks.awk FIGURES DOCUMENT >NEW
 # FIGURES holds `name value` lines, as figures.gp prints them. A figure stands in a document as
 # VALUE<!--name-->, VALUE on the same line as its marker, and NEW is DOCUMENT with each VALUE
@@ -61,6 +61,11 @@ NR == FNR {
         name = substr(rest, 1, end - 1)
         rest = substr(rest, end + 3)
         marker = "<!--" name "-->"
+        # The bounds of a command's output, refresh.sh's, are no figures.
+        if (name == "output" || name == "/output") {
+            out = out before marker
+            continue
+        }
         print name >> marked
         if (!(name in printed)) {
             fault(sprintf("%s is marked, but figures.gp prints no figure of that name", name))

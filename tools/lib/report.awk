@@ -54,13 +54,21 @@ function shown(word,    out, i, c) {
     return out
 }
 
-# A value as gnuplot reads it back as the same number: kept where it is a plain decimal without
-# leading zeros, and otherwise written anew, since gnuplot takes 0250 for octal and refuses 2e2.
-function plain(word,    out) {
-    if (word ~ /^-?(0|[1-9][0-9]*)([.][0-9]+)?$/) {
+# A value as gnuplot reads it back as the same number: kept where it is a short plain decimal
+# without leading zeros, and otherwise written anew, since gnuplot takes 0250 for octal, refuses
+# 2e2 and cuts a data line at 1,024 characters.
+function plain(word,    out, digits) {
+    if (length(word) <= 17 && word ~ /^-?(0|[1-9][0-9]*)([.][0-9]+)?$/) {
         return word
     }
-    out = sprintf("%.17g", word + 0)
+    # The fewest digits that still spell the same double.
+    for (digits = 15; digits < 17; digits++) {
+        out = sprintf("%." digits "g", word + 0)
+        if (out + 0 == word + 0) {
+            break
+        }
+    }
+    out = sprintf("%." digits "g", word + 0)
     if (out ~ /e/ && out !~ /[.]/) {
         sub(/e/, ".0e", out)
     }

@@ -11,7 +11,7 @@ if (strstrt(system("command -v awk >/dev/null 2>&1 && command -v head >/dev/null
     exit status 1
 }
 
-check = sprintf("{ head -c %d 2>/dev/null; echo x; } | LC_ALL=C script=%s awk -v steps=%d " . \
+check = sprintf("{ head -c %d 2>/dev/null; echo x 2>/dev/null; } | LC_ALL=C script=%s awk -v steps=%d " . \
     "-v values=%d -v lowest=%d -v highest=%d -v limit=%d -f %s", input_limit, quoted(script), \
     steps, nodes - 2, Tmin, Tmax, input_limit, quoted(here . "report.awk"))
 # With `show_check` set, the command is printed on standard output instead, and nothing is read:

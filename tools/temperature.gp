@@ -1,30 +1,26 @@
 # Draws the heat program's report beside the exact solution of the heat equation, as a PNG:
-#     ./build/heat | gnuplot -c tools/plot.gp build/temperature.png
+#     ./build/heat | tools/picture.sh tools/temperature.gp build/temperature.png
+# picture.sh replaces the picture only with a whole one; run on its own, as `gnuplot -c tools/temperature.gp PICTURE.png`,
+# the script draws straight to the path it is given.
 # Top: the temperature along the rod after a few steps, report and exact solution. Middle: the
 # report minus the exact solution at those steps. Bottom: every step as a colour map. Needs
 # gnuplot's pngcairo terminal. See docs/analysis.md, "How close the report is to the heat equation".
 
 dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : ""
 caller = ARG0
-load dir(ARG0) . "rod.gp"
+load (strstrt(ARG0, "/") ? dir(ARG0) : "./") . "lib/rod.gp"
 
-if (ARGC != 1) {
-    print "usage: ./build/heat | gnuplot -c " . caller . " PICTURE.png"
-    exit status 1
-}
-if (strstrt(GPVAL_TERMINALS . " ", " pngcairo ") == 0) {
-    print script . ": this gnuplot has no pngcairo terminal to draw the PNG with"
-    exit status 1
-}
+usage = "./build/heat | gnuplot -c " . caller . " PICTURE.png"
+# A file that a script loads sees no arguments of its own, so they are handed on.
+named = ARGC == 1 ? ARG1 : ""
+load here . "picture.gp"
 load here . "exact.gp"
 load here . "report.gp"
 load here . "furthest.gp"
 load here . "shown.gp"
 
 set terminal pngcairo size 1000,1400 enhanced font "DejaVu Sans,13" linewidth 2
-# Only now that the report has been accepted: a refused input leaves an earlier picture as it was.
-picture = ARG1
-load here . "picture_open.gp"
+set output picture
 
 # The steps drawn are `shown`, from shown.gp. Colours and point shapes tell them apart even where
 # their points lie close together, next to the hot end.
@@ -136,4 +132,4 @@ unset table
 if (tabulating) { table = "history.txt"; load here . "table.gp" }
 
 unset multiplot
-load here . "picture_close.gp"
+unset output

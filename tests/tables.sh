@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# The tables of the study, and the report that the scheme's closed form prints, against
+# computations of the tests' own. Run as tests/lib.sh says.
+# shellcheck source=tests/lib.sh
+source "$(dirname "$0")/lib.sh"
+
+# The tables of the study, whatever the parameters, against computations made here from main.cpp's
+# parameters: the scheme time-stepped in awk, which also prints the stored report digit for
+# digit, and the exact series (checked by exact_solution); and the grid's stability limit from
+# its modes, which the table must give rounded down.
+tables() {
+    local p
+    declare -A p
+    while read -r name value; do
+        p[$name]=$value
+    done < <(parameters "$source")
+    local rod=(${p[N]} ${p[L]} ${p[C]} ${p[K]} ${p[time]} ${p[Tmin]} ${p[Tmax]} ${p[Tstart]})
+    stepped "${rod[@]}" "${p[steps]}" >"$work/stepped.txt"
+    awk '{ for (i = 1; i <= NF; i++) printf "%g ", $i; print "" }' "$work/stepped.txt" |
+        cmp - "$tests/report.txt" >&2 || fail "the scheme stepped here does not print tests/report.txt"
+
+    # The heat equation at each node of each grid that is checked, at the times asked for, as
+    # `grid node time value` lines: grid 0 the rod at every step, grids 1 to 3 the refined ones
+    # at the last step's time.
+    cat >"$work/exact_at.gp" <<'EOF'
+caller = ARG0
+load ARG1 . "lib/rod.gp"
+load here . "exact.gp"
+set print "-"
+do for [s = 1:steps] {
+    do for [i = 1:nodes - 2] {
+        print sprintf("0 %d %d %.17g", i, s, exact(i * L, s * time_step))
+    }
+}
+do for [k = 1:3] {
+    do for [i = 1:(nodes - 1) * 2**k - 1] {
+        print sprintf("%d %d %d %.17g", k, i, steps, exact(i * L / 2**k, steps * time_step))
+    }
+}
+EOF
+    gnuplot -c "$work/exact_at.gp" "$tools/" >"$work/exact.txt" || fail "exact_at.gp failed"
+
+    # Accuracy: the report as printed against the heat equation.
+    (cd "$source" && "$heat" | gnuplot tools/accuracy_table.gp) >"$work/accuracy.md" ||
+        fail "accuracy_table.gp failed"
+    awk -v dt="${p[time]}" -v steps="${p[steps]}" '
+        FILENAME == ARGV[1] { if ($1 == 0) equation[$3, $2] = $4; next }
+        FILENAME == ARGV[2] {
+            for (i = 1; i <= NF; i++) {
+                d = $i - equation[FNR, i]; d = d < 0 ? -d : d
+                by[FNR, i] = d
+                if (d > largest[FNR]) { largest[FNR] = d; node[FNR] = i }
+            }
+            if (largest[FNR] > largest[worst] || worst == "") worst = FNR
+            next
+        }
+        # Where two nodes or two steps tie but for rounding, either may be named.
+        function ties(a, b) { return a >= b - 1e-9 * b }
+        /^\| [0-9]/ {
+            split($0, cell, / *\| */)
+            s = cell[2] + 0
+            if (ties(by[s, cell[5]], largest[s])) node[s] = cell[5]
+            want = sprintf("%d | %g | %.1f | %d", s, s * dt, largest[s], node[s])
+            got = sprintf("%d | %s | %s | %s", s, cell[3], cell[4], cell[5])
+            if (got != want) { print "accuracy_table.gp: " got ", not " want; bad++ }
+            last = s
+            rows++
+        }
+        END {
+            if (!ties(largest[last], largest[worst])) {
+                print "accuracy_table.gp: its last row is step " last ", not " worst; bad++
+            }
+            if (rows < 3) { print "accuracy_table.gp: " rows " rows"; bad++ }
+            exit bad > 0
+        }' "$work/exact.txt" "$tests/report.txt" "$work/accuracy.md" >&2 ||
+        fail "the accuracy table is not what the report gives"
+
+    # Peaks: the scheme stepped here against the heat equation, at the four nodes next to each end.
+    (cd "$source" && gnuplot tools/peaks_table.gp) >"$work/peaks.md" || fail "peaks_table.gp failed"
+    awk -v steps="${p[steps]}" -v interior=$((p[N] - 2)) \
+        -v ends=$(((p[N] - 2) >= 8 ? 4 : (p[N] - 2) / 2)) '
+        FILENAME == ARGV[1] { if ($1 == 0) equation[$3, $2] = $4; next }
+        FILENAME == ARGV[2] {
+            for (i = 1; i <= NF; i++) {
+                d = $i - equation[FNR, i]; d = d < 0 ? -d : d
+                if (d > best[i]) { best[i] = d; at[i] = FNR }
+            }
+            next
+        }
+        /^\| [0-9]/ {
+            k++
+            i = k <= ends ? interior - k + 1 : k - ends
+            want = sprintf("| %d | %.3g%s | %d |", i, best[i],
+                at[i] == steps ? ", still growing" : "", at[i])
+            # Differences at the size of rounding, as where an end starts at its own temperature,
+            # differ with the way they are computed.
+            split($0, cell, / *\| */)
+            noise = best[i] < 1e-9 && cell[3] + 0 < 1e-9 && cell[2] == i
+            if ($0 != want && !noise) { print "peaks_table.gp: " $0 ", not " want; bad++ }
+        }
+        END {
+            if (k != 2 * ends) { print "peaks_table.gp: " k " rows, not " 2 * ends; bad++ }
+            exit bad > 0
+        }' "$work/exact.txt" "$work/stepped.txt" "$work/peaks.md" >&2 ||
+        fail "the peaks table is not what the scheme gives"
+
+    # Refinement: the first four grids time-stepped here.
+    (cd "$source" && gnuplot tools/refinement_table.gp) >"$work/refinement.md" || fail "refinement_table.gp failed"
+    local k spacing nodes dt count
+    for k in 0 1 2 3; do
+        spacing=$(awk -v L="${p[L]}" -v k=$k 'BEGIN { printf "%.17g", L / 2 ^ k }')
+        nodes=$(((p[N] - 1) * 2 ** k + 1))
+        # mnoj fixed: the time step falls with the spacing squared.
+        dt=$(awk -v t="${p[time]}" -v k=$k 'BEGIN { printf "%.17g", t / 4 ^ k }')
+        count=$(awk -v m="$((p[time] * p[steps]))" -v dt="$dt" 'BEGIN { printf "%d", m / dt + 0.5 }')
+        stepped "$nodes" "$spacing" "${p[C]}" "${p[K]}" "$dt" "${p[Tmin]}" "${p[Tmax]}" \
+            "${p[Tstart]}" "$count" | tail -n 1 >"$work/grid.$k"
+        awk -v k=$k -v spacing="$spacing" -v nodes="$nodes" -v dt="$dt" -v count="$count" '
+            FILENAME == ARGV[1] {
+                if (k == 0 && $1 == 0 && $3 == count) equation[$2] = $4
+                if (k > 0 && $1 == k) equation[$2] = $4
+                next
+            }
+            FILENAME == ARGV[2] {
+                for (i = 1; i <= NF; i++) {
+                    d = $i - equation[i]; d = d < 0 ? -d : d
+                    if (d > largest) largest = d
+                }
+                next
+            }
+            /^\| [0-9]/ && ++row == k + 1 {
+                split($0, cell, / *\| */)
+                got = cell[2] " | " cell[3] " | " cell[4] " | " cell[5] " | " cell[6]
+                want = sprintf("%g | %d | %g | %d | %.3g", spacing, nodes, dt, count, largest)
+                if (got != want) { print "refinement_table.gp: " got ", not " want; exit 1 }
+                found = 1
+            }
+            END { if (!found) { print "refinement_table.gp: no row " k + 1; exit 1 } }' \
+            "$work/exact.txt" "$work/grid.$k" "$work/refinement.md" >&2 ||
+            fail "the refinement table is not what the grids give"
+    done
+
+    # Stability: the limit of every mode's factor, rounded down, never up.
+    (cd "$source" && gnuplot tools/limit_table.gp) >"$work/stability.md" || fail "limit_table.gp failed"
+    awk -v N="${p[N]}" -v L="${p[L]}" -v C="${p[C]}" -v K="${p[K]}" -v t="${p[time]}" '
+        function down(v, shown) { return shown <= v && v - shown < 10 ^ (int(log(v) / log(10)) - 5) }
+        BEGIN {
+            M = N - 1; pi = atan2(0, -1); largest = 0
+            for (j = 1; j < M; j++) { s = sin(j * pi / (2 * M)) ^ 2; if (s > largest) largest = s }
+            limit = 1 / (2 * largest)
+        }
+        /^\| the program / { split($0, cell, / *\| */)
+            if (cell[3] != sprintf("%g", t * K / (C * L * L)) || cell[4] != sprintf("%g", t)) {
+                print "limit_table.gp: " $0; bad++
+            } }
+        /^\| this grid/ { split($0, cell, / *\| */); found = 1
+            if (!down(limit, cell[3] + 0) || !down(limit * C * L * L / K, cell[4] + 0)) {
+                print "limit_table.gp: " cell[3] " and " cell[4] " are not the limit " limit " rounded down"; bad++
+            } }
+        END { if (!found) { print "limit_table.gp: no limit"; bad++ }; exit bad > 0 }' \
+        "$work/stability.md" >&2 || fail "the stability table is not the grid's limit"
+    echo "every table agrees with the computations made here"
+}
+
+# The scheme's closed form, which does no time stepping, prints the program's report byte for
+# byte, the stored one too.
+closed_form() {
+    gnuplot "$tools/closed_form_report.gp" >"$work/closed.txt" || fail "closed_form_report.gp failed"
+    cmp "$work/closed.txt" "$report" >&2 || fail "the closed form is not the program's report"
+    cmp "$work/closed.txt" "$tests/report.txt" >&2 || fail "the closed form is not tests/report.txt"
+    echo "$(wc -l <"$report") lines, the same"
+}
+
+run_case
