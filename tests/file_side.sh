@@ -72,7 +72,7 @@ EOF
         status=0
         PATH=$work/bin:$PATH LC_ALL=de_DE.UTF-8 plant_at=$picture plant_folder=$folder \
             "$tools/picture.sh" "$tools/stability.gp" "$picture" >"$work/out" 2>"$work/err" || status=$?
-        rm -rf "$work/bin"
+        rm -rf "${work:?}/bin"
         if [ $# -gt 1 ]; then
             expect_failure "$1" "$status" "$2"
         else
@@ -132,7 +132,7 @@ failed_writes() {
     status=0
     PATH=$work/bin:$PATH "$tools/picture.sh" "$tools/stability.gp" "$picture" >"$work/out" \
         2>"$work/err" || status=$?
-    rm -rf "$work/bin"
+    rm -rf "${work:?}/bin"
     expect_failure "gnuplot's own failure" "$status" \
         "picture.sh: $tools/stability.gp failed: \"x.gp\" line 9: undefined value"
     expect_earlier "gnuplot's own failure" "$picture"
@@ -157,6 +157,7 @@ failed_writes() {
     local script
     for script in "$tools"/*.gp; do
         ! grep -q 'set print "-"' "$script" || fail "$(basename "$script") prints to standard output itself"
+        # shellcheck disable=SC2016 # the gnuplot datablock's name, as the scripts spell it
         if grep -q 'set print $out' "$script"; then
             grep -q '^ *load here . "emit.gp"$' "$script" ||
                 fail "$(basename "$script") does not write its output through emit.gp"
@@ -246,7 +247,7 @@ SIGTERM	TERM	command	143
 SIGHUP	HUP	command	129
 EOF
     )
-    rm -rf "$work/bin"
+    rm -rf "${work:?}/bin"
     # shellcheck disable=SC2016 # the fake command expands this when it runs
     fake mv 'kill -INT "$PPID"'
     earlier "$picture"
@@ -434,7 +435,7 @@ refresh_files() {
     pictured=$(grep -n -m 1 '^\$ ./build/heat | tools/picture.sh' "$source/README.md")
     # The faults, each made in a copy by a function of its own. The interrupt goes to the refresh's
     # whole process group, as Ctrl-C sends it.
-    # shellcheck disable=SC2016 # the fake commands expand these when they run
+    # shellcheck disable=SC2016,SC2317 # the fake commands expand these; the functions run by name
     {
         unwritable() { fake_in "$1" mktemp 'case $* in *docs/.refresh.*) exit 1 ;; esac'; }
         filling() { fake_in "$1" cat 'case $(readlink /proc/$$/fd/1) in */.refresh.*) exit 1 ;; esac'; }

@@ -655,7 +655,7 @@ TEST(Traced, OneWritePerReportLine)
         bytes += std::stoul(call.substr(result + 2));
         EXPECT_NE(call.find("\\n\", "), std::string::npos) << "not a whole line: " << call;
     }
-    EXPECT_EQ(traced.writes.size(), 90u);
+    EXPECT_EQ(traced.writes.size(), std::size_t{HEAT_STEPS});
     EXPECT_EQ(bytes, reference().size());
 }
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The helpers that the script tests share, sourced by each of them, which is run as
 #     bash tests/SUBJECT.sh CASE HEAT SOURCE BASE
 # with HEAT the program and SOURCE the top of the repository. Each run works in a new folder under

@@ -14,7 +14,7 @@ tables() {
     while read -r name value; do
         p[$name]=$value
     done < <(parameters "$source")
-    local rod=(${p[N]} ${p[L]} ${p[C]} ${p[K]} ${p[time]} ${p[Tmin]} ${p[Tmax]} ${p[Tstart]})
+    local rod=("${p[N]}" "${p[L]}" "${p[C]}" "${p[K]}" "${p[time]}" "${p[Tmin]}" "${p[Tmax]}" "${p[Tstart]}")
     stepped "${rod[@]}" "${p[steps]}" >"$work/stepped.txt"
     awk '{ for (i = 1; i <= NF; i++) printf "%g ", $i; print "" }' "$work/stepped.txt" |
         cmp - "$tests/report.txt" >&2 || fail "the scheme stepped here does not print tests/report.txt"

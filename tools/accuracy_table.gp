@@ -1,6 +1,6 @@
 # Prints how far the heat program's report is from the exact solution of the heat equation, as
 # the rows of a Markdown table:
-#     ./build/heat | gnuplot tools/accuracy.gp
+#     ./build/heat | gnuplot tools/accuracy_table.gp
 # For the steps that the report's picture shows, the step where it is largest last, the largest
 # difference over the interior nodes and the node where it occurs. See docs/analysis.md, "How
 # close the report is to the heat equation".

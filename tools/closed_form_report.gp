@@ -1,6 +1,6 @@
 # Prints the heat program's report as the scheme's closed form gives it, in the program's own
 # format, with no time stepping:
-#     gnuplot tools/closed_form.gp
+#     gnuplot tools/closed_form_report.gp
 # See docs/analysis.md, "The scheme's closed form", for why every byte is the program's.
 
 dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : ""

@@ -1,6 +1,6 @@
 # Prints where the heat program's scheme stops being stable on the rod's grid, as the rows of a
 # Markdown table:
-#     gnuplot tools/stability.gp
+#     gnuplot tools/limit_table.gp
 # The limit is rounded down, so that every time step it gives is stable. See docs/analysis.md,
 # "Stability", for the limit and why it lies where it does.
 

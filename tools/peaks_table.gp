@@ -1,7 +1,7 @@
 # Prints, for the four nodes next to each end, or fewer on a short rod, the largest difference
 # between the scheme and the heat equation and the step where it occurs, as the rows of a Markdown
 # table:
-#     gnuplot tools/peaks.gp
+#     gnuplot tools/peaks_table.gp
 # See docs/analysis.md, "How close the report is to the heat equation".
 
 dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : ""

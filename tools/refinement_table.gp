@@ -1,6 +1,6 @@
 # Prints how the scheme converges to the heat equation as the grid is refined, the spacing halved
 # again and again with the program's mnoj, as the rows of a Markdown table:
-#     gnuplot tools/refinement.gp
+#     gnuplot tools/refinement_table.gp
 # See docs/analysis.md, "Refinement".
 
 dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : ""

@@ -1,5 +1,5 @@
 # The heat equation and the scheme's difference from it at every interior node after every step,
-# for the scripts beside this one to load after rod.gp, exact.gp and scheme.gp: equation[at(n, i)]
+# for the scripts in tools/ to load after rod.gp, exact.gp and scheme.gp: equation[at(n, i)]
 # and difference[at(n, i)] are node i after step n, from the exact solution's series and the
 # scheme's closed form.
 

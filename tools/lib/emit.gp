@@ -1,4 +1,4 @@
-# Writes the datablock $out to standard output, for the scripts beside this one to load last.
+# Writes the datablock $out to standard output, for the scripts in tools/ to load last.
 # gnuplot itself does not notice a failed write, so a printf of its own writes it: if the output
 # cannot be written in full (a full disk, a file-size limit, a closed output), one line on standard
 # error names the script, and the exit status is 1. A reader that has left early, as `head` does,

@@ -1,5 +1,5 @@
 # The exact solution of the heat equation that the heat program's report approximates, for the
-# scripts beside this one to load after rod.gp: exact(x, t), its series summed to `terms` terms,
+# scripts in tools/ to load after rod.gp: exact(x, t), its series summed to `terms` terms,
 # and steady(x), the straight line it settles to. See docs/analysis.md, "The heat equation and its
 # exact solution", for the series and why `terms` terms are enough from the first report line on.
 

@@ -1,4 +1,4 @@
-# How far the report is from the heat equation, for the scripts beside this one to load after
+# How far the report is from the heat equation, for the scripts in tools/ to load after
 # report.gp and exact.gp: largest[s], the largest difference over the interior nodes after step
 # s, where[s], its node, and `peak`, the step where it is largest of all. The fixed end nodes
 # agree with the series exactly, so the largest is always at an interior node.

@@ -1,4 +1,4 @@
-# Checks that standard input is a whole report of the heat program, for tools/report.gp. Run as
+# Checks that standard input is a whole report of the heat program, for report.gp beside it. Run as
 #     { head -c LIMIT; echo x; } | LC_ALL=C script=NAME awk -v steps=90 -v values=18 \
 #         -v lowest=100 -v highest=400 -v limit=LIMIT -f report.awk
 # A report passes as `steps` lines of `values` numbers, each line rebuilt with one space between

@@ -1,4 +1,4 @@
-# Reads the heat program's report from standard input, for the scripts beside this one to load
+# Reads the heat program's report from standard input, for the scripts in tools/ to load
 # after rod.gp. Anything but a whole report is refused with one line on standard error and exit
 # status 1, before anything is drawn or printed; report.awk, beside this file, decides.
 #

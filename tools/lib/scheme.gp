@@ -1,4 +1,4 @@
-# The heat program's scheme solved in closed form, for the scripts beside this one to load after
+# The heat program's scheme solved in closed form, for the scripts in tools/ to load after
 # rod.gp: scheme(i, n), node i after step n, without time stepping, and each mode's factor per
 # step. It is set up for the grid of `grid_nodes` nodes and the factor `grid_mnoj`, the program's
 # own unless they were set before; load it again after changing them. See docs/analysis.md, "The

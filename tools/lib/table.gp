@@ -1,5 +1,5 @@
 # Writes the datablock $table, what one panel plots, to the file `table` in the folder `tables`,
-# for the drawing scripts in their tabulating mode (picture_open.gp). gnuplot does not notice a
+# for the drawing scripts in their tabulating mode (picture.gp). gnuplot does not notice a
 # failed write, so the file's size is checked: a table that cannot be written in full fails the
 # script with one line naming it, as the other outputs do.
 
