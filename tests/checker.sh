@@ -7,12 +7,12 @@
 source "$(dirname "$0")/lib.sh"
 
 # run_check INPUT: the checker's command, as report.gp runs it through sh, on the output of the
-# shell command INPUT, which finds the report in $report; its output and standard error in
-# $work/out and $work/err, its status in $status.
+# shell command INPUT, which finds the report in $report and the variant made of it in $variant;
+# its output and standard error in $work/out and $work/err, its status in $status.
 run_check() {
     status=0
-    report=$report sh -c "$1" 2>/dev/null | sh "$work/check.sh" >"$work/out" 2>"$work/err" ||
-        status=$?
+    report=$report variant=$work/variant.txt sh -c "$1" 2>/dev/null |
+        sh "$work/check.sh" >"$work/out" 2>"$work/err" || status=$?
 }
 
 checker() {
@@ -83,7 +83,7 @@ EOF
         report=$report sh -c "$input" <"$report" >"$work/variant.txt"
         [ "$input" = cat ] || ! cmp -s "$work/variant.txt" "$report" || fail "$name: the input is the report"
         sh -c "$expected" <"$report" | sed 's/ $//' >"$work/expected.txt"
-        run_check "cat '$work/variant.txt'"
+        run_check 'cat "$variant"'
         [ "$status" -eq 0 ] && [ ! -s "$work/err" ] || fail "$name: refused: $(cat "$work/err")"
         diff "$work/expected.txt" "$work/out" >&2 || fail "$name: not read as the report"
         count=$((count + 1))
@@ -114,7 +114,7 @@ EOF
         } >"$work/variant.txt"
         name="$size bytes${ending:+ without a last line break}"
         [ "$(wc -c <"$work/variant.txt")" -eq "$size" ] || fail "$name: not that size"
-        run_check "cat '$work/variant.txt'"
+        run_check 'cat "$variant"'
         if [ "$size" -lt "$limit" ]; then
             [ "$status" -eq 0 ] && [ ! -s "$work/err" ] || fail "$name: refused: $(cat "$work/err")"
             sed 's/ $//' "$report" | diff - "$work/out" >&2 || fail "$name: not read as the report"

@@ -93,26 +93,11 @@ gnuplot_string() {
     printf '"%s"' "${text//\"/\\\"}"
 }
 
-# stepped N L C K TIME TMIN TMAX TSTART STEPS: the scheme time-stepped here, in awk's doubles, as
-# the program groups it, one line a step of the interior values to 17 digits. The tests' one time
-# stepping.
+# stepped N L C K TIME TMIN TMAX TSTART STEPS: the scheme time-stepped here, by stepped.awk, one
+# line a step of the interior values to 17 digits.
 stepped() {
     awk -v N="$1" -v L="$2" -v C="$3" -v K="$4" -v dt="$5" -v Tmin="$6" -v Tmax="$7" \
-        -v Tstart="$8" -v steps="$9" 'BEGIN {
-        r = dt * K / (C * L * L)
-        for (i = 1; i <= N - 2; i++) T[i] = Tstart
-        T[0] = Tmin
-        T[N - 1] = Tmax
-        for (n = 1; n <= steps; n++) {
-            line = ""
-            for (i = 1; i <= N - 2; i++) {
-                New[i] = ((T[i - 1] - 2 * T[i]) + T[i + 1]) * r + T[i]
-                line = line sprintf(" %.17g", New[i])
-            }
-            for (i = 1; i <= N - 2; i++) T[i] = New[i]
-            print substr(line, 2)
-        }
-    }'
+        -v Tstart="$8" -v steps="$9" -f "$tests/stepped.awk"
 }
 
 # fake NAME BODY: a command NAME in $work/bin, for PATH, that runs BODY with its arguments and then

@@ -33,12 +33,11 @@ after(text, before) = strstrt(text, before) ? \
 # The command that compares curve k of `file`, point by point, with the expression `want` of the
 # point's $1, and counts its points against `points`. gnuplot holds the values of matrix data as
 # single-precision floats: a value may be off by 1e-4 at 1 and by 1e-5 of itself at 100 or more.
-# A string inside a gnuplot string in single quotes, which doubles a single quote.
-single(s) = strstrt(s, "'") ? s[:strstrt(s, "'")] . "'" . single(s[strstrt(s, "'") + 1:]) : s
-# With `stride` above 1 it compares only every stride-th point, and does not count them.
+# With `stride` above 1 it compares only every stride-th point, and does not count them. The file
+# is named by the variables, so that no path needs quoting.
 stride = 1
-check(want) = sprintf("stats '%s%s.%d' every %d using (strcol(3) ne 'u' ? ", single(folder), \
-    file, k, stride) . \
+check(want) = sprintf("stats sprintf('%%s%%s.%%d', folder, file, k) every %d using " . \
+    "(strcol(3) ne 'u' ? ", stride) . \
     "abs($2 - (" . want . ")) / (10 + abs(" . want . ")) : NaN) nooutput; " . \
     "if ((stride == 1 && STATS_records != points) || STATS_max > 1e-5) { faults = faults + 1; " . \
     "print sprintf('FAIL: %s, curve %d (%s): %d points, %d expected, off by up to %g', " . \
@@ -180,15 +179,17 @@ if (ARG1 eq "stability") {
     # The runs below, above and at the limit, time-stepped here: the rod after some steps, and
     # its largest distance from the straight line after each step.
     tried = sprintf("%.10g %.10g %.10g", below_limit, above_limit, limit)
-    # awk computes in IEEE doubles, as the program does, and is far quicker than gnuplot's loops.
-    stepping = "'BEGIN { M = nodes - 1; T[0] = low; T[M] = high; " . \
-        "for (i = 1; i < M; i++) T[i] = start; for (n = 0; n <= steps; n++) { far = 0; " . \
-        "for (i = 1; i < M; i++) { d = T[i] - (low + (high - low) * i / M); " . \
-        "if (d < 0) d = -d; if (d > far) far = d } printf \"%d %.17g\\n\", n, far " . \
-        "> (out \"distance\"); if (n == after) for (i = 0; i <= M; i++) " . \
-        "printf \"%d %.17g\\n\", i, T[i] > (out \"profile\"); " . \
-        "for (i = 1; i < M; i++) New[i] = ((T[i - 1] - 2 * T[i]) + T[i + 1]) * f + T[i]; " . \
-        "for (i = 1; i < M; i++) T[i] = New[i] } }'"
+    # stepped.awk, beside this file, time-steps the run in IEEE doubles, as the program does, and
+    # far quicker than gnuplot's loops; the rod's largest distance from the straight line after
+    # each step, the start included, and the rod after some steps are taken from its lines.
+    taken = "'BEGIN { M = N - 1; far = 0; for (i = 1; i < M; i++) { d = Tstart - line(i); " . \
+        "if (d < 0) d = -d; if (d > far) far = d } printf \"0 %.17g\\n\", far > (out \"distance\") } " . \
+        "function line(i) { return Tmin + (Tmax - Tmin) * i / M } " . \
+        "{ far = 0; for (i = 1; i <= NF; i++) { d = $i - line(i); if (d < 0) d = -d; " . \
+        "if (d > far) far = d } printf \"%d %.17g\\n\", NR, far > (out \"distance\"); " . \
+        "if (NR == after) { printf \"0 %.17g\\n\", Tmin > (out \"profile\"); " . \
+        "for (i = 1; i <= NF; i++) printf \"%d %.17g\\n\", i, $i > (out \"profile\"); " . \
+        "printf \"%d %.17g\\n\", M, Tmax > (out \"profile\") } }'"
     option(name, value) = sprintf(" -v %s=%.17g", name, value)
     do for [r = 1:3] {
         dt = real(word(tried, r))
@@ -199,9 +200,11 @@ if (ARG1 eq "stability") {
             title("profiles.txt", k), title("distance.txt", k), dt))
         eval complain
         expected = sprintf("%sstepped.%d.", folder, k)
-        system("awk -v out=" . quoted(expected) . option("f", factor_for(dt)) . \
-            option("nodes", nodes) . option("steps", runs) . option("after", stability_after) . \
-            option("low", Tmin) . option("high", Tmax) . option("start", Tstart) . " " . stepping)
+        rod = option("N", nodes) . option("Tmin", Tmin) . option("Tmax", Tmax) . \
+            option("Tstart", Tstart)
+        system("awk" . rod . option("L", L) . option("C", C) . option("K", K) . \
+            option("dt", dt) . option("steps", runs) . " -f " . quoted(dir(ARG0) . "stepped.awk") . \
+            " | awk -v out=" . quoted(expected) . rod . option("after", stability_after) . " " . taken)
         set table $stepped
         plot expected . "profile" using 1:2 with table
         set table $far

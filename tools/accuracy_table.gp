@@ -5,9 +5,8 @@
 # difference over the interior nodes and the node where it occurs. See docs/analysis.md, "How
 # close the report is to the heat equation".
 
-dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : ""
-caller = ARG0
-load (strstrt(ARG0, "/") ? dir(ARG0) : "./") . "lib/rod.gp"
+dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : "./"
+caller = ARG0; load dir(ARG0) . "lib/rod.gp"
 load here . "exact.gp"
 load here . "report.gp"
 

@@ -3,9 +3,8 @@
 #     gnuplot tools/closed_form_report.gp
 # See docs/analysis.md, "The scheme's closed form", for why every byte is the program's.
 
-dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : ""
-caller = ARG0
-load (strstrt(ARG0, "/") ? dir(ARG0) : "./") . "lib/rod.gp"
+dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : "./"
+caller = ARG0; load dir(ARG0) . "lib/rod.gp"
 load here . "scheme.gp"
 
 set print $out

@@ -7,9 +7,8 @@
 # computed here from the built-in parameters, and no report is read. Bounds are rounded outwards:
 # an upper bound up, a lower bound down.
 
-dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : ""
-caller = ARG0
-load (strstrt(ARG0, "/") ? dir(ARG0) : "./") . "lib/rod.gp"
+dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : "./"
+caller = ARG0; load dir(ARG0) . "lib/rod.gp"
 load here . "exact.gp"
 load here . "scheme.gp"
 load here . "difference.gp"
@@ -19,10 +18,9 @@ grouped(n) = n < 1000 ? sprintf("%d", n) : grouped(int(n / 1000)) . sprintf(",%0
 rounded(v) = grouped(int(v + 0.5))
 # Exponents without their leading zero: 5.7e-7, not 5.7e-07.
 unpadded(s) = strstrt(s, "e-0") == 0 ? s : s[:strstrt(s, "e-0") + 1] . s[strstrt(s, "e-0") + 3:]
-# A positive value to d significant digits, rounded up or down, in exponent form.
-unit(v, d) = 10**(floor(log10(v)) - d + 1)
-up(v, d) = unpadded(sprintf(sprintf("%%.%de", d - 1), ceil(v / unit(v, d)) * unit(v, d)))
-down(v, d) = unpadded(sprintf(sprintf("%%.%de", d - 1), floor(v / unit(v, d)) * unit(v, d)))
+# A positive value to d significant digits, rounded up or down (rod.gp), in exponent form.
+up(v, d) = unpadded(sprintf(sprintf("%%.%de", d - 1), up_to(v, d)))
+down(v, d) = unpadded(sprintf(sprintf("%%.%de", d - 1), down_to(v, d)))
 set print $out
 figure(name, value) = sprintf("%s %s", name, value)
 
@@ -64,16 +62,18 @@ apart = 0
 nearest = 1
 lowest = Tmax
 highest = Tmin
+set print $history
 do for [n = 1:steps] {
     T[1] = Tmin
     T[nodes] = Tmax
     do for [i = 2:nodes - 1] {
         NewT[i] = ((T[i - 1] - 2 * T[i]) + T[i + 1]) * mnoj + T[i]
     }
+    line = ""
     do for [i = 2:nodes - 1] {
         T[i] = NewT[i]
         v = scheme(i - 1, n)
-        bytes = bytes + strlen(sprintf("%g ", v))
+        line = line . sprintf("%g ", v)
         apart = larger(apart, abs(v - T[i]))
         if (v < lowest) {
             lowest = v
@@ -91,8 +91,11 @@ do for [n = 1:steps] {
             nearest_at = sprintf("%d %d", i - 1, n)
         }
     }
-    bytes = bytes + 1
+    bytes = bytes + strlen(line) + 1
+    # The report's line, between the fixed ends, as report.gp hands a report on.
+    print sprintf("%g %s%g", Tmin, line, Tmax)
 }
+set print $out append
 print figure("report_bytes", grouped(bytes))
 print figure("lowest", sprintf("%g", lowest))
 print figure("lowest_node", word(lowest_at, 1))
@@ -136,18 +139,9 @@ print figure("gained", sprintf("%g", mnoj * (Tmax - Tstart)))
 print figure("exact_moved", up(larger(abs(exact(L, time_step) - Tstart), \
     abs(exact(interior * L, time_step) - Tstart)), 2))
 
-# The turns of the largest difference over the nodes: its peaks and the dips between them.
-array largest[steps]
-array largest_node[steps]
-do for [n = 1:steps] {
-    largest[n] = 0
-    do for [i = 1:interior] {
-        if (abs(difference[at(n, i)]) > largest[n]) {
-            largest[n] = abs(difference[at(n, i)])
-            largest_node[n] = i
-        }
-    }
-}
+# The turns of the largest difference over the nodes: its peaks and the dips between them, from
+# the report printed above, as the report's picture and the accuracy table find them.
+load here . "furthest.gp"
 # From the first step: up to the first peak, down to the dip after it, and up to the second
 # peak, each turn where the largest difference stops rising or falling, the last step at the
 # latest, so that every turn is there for any parameters.
@@ -160,15 +154,11 @@ do for [turn in "first_peak dip second_peak"] {
         n = n + 1
     }
     print figure(turn, sprintf("%.3g", largest[n]))
-    print figure(turn . "_node", sprintf("%d", largest_node[n]))
+    print figure(turn . "_node", sprintf("%d", where[n]))
     print figure(turn . "_step", sprintf("%d", n))
 }
 # The steps that the report's picture shows, with the one where the difference is largest, and
 # the width of the layers then.
-peak = 1
-do for [n = 1:steps] {
-    peak = largest[n] > largest[peak] ? n : peak
-}
 load here . "shown.gp"
 listed = word(shown, 1)
 do for [k = 2:words(shown) - 1] {
@@ -180,7 +170,7 @@ print figure("layer_first", sprintf("%.2g", sqrt(a * time_step)))
 print figure("layer_peak", sprintf("%.2g", sqrt(a * peak * time_step)))
 print figure("layer_last", sprintf("%.2g", sqrt(a * steps * time_step)))
 print figure("last", sprintf("%.2g", largest[steps]))
-print figure("last_node", sprintf("%d", largest_node[steps]))
+print figure("last_node", sprintf("%d", where[steps]))
 # Both ends after a step early in the run, the third step shown.
 compared = int(word(shown, 3))
 print figure("compared_step", sprintf("%d", compared))

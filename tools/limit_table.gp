@@ -4,9 +4,8 @@
 # The limit is rounded down, so that every time step it gives is stable. See docs/analysis.md,
 # "Stability", for the limit and why it lies where it does.
 
-dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : ""
-caller = ARG0
-load (strstrt(ARG0, "/") ? dir(ARG0) : "./") . "lib/rod.gp"
+dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : "./"
+caller = ARG0; load dir(ARG0) . "lib/rod.gp"
 load here . "scheme.gp"
 
 set print $out

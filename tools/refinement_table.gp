@@ -3,9 +3,8 @@
 #     gnuplot tools/refinement_table.gp
 # See docs/analysis.md, "Refinement".
 
-dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : ""
-caller = ARG0
-load (strstrt(ARG0, "/") ? dir(ARG0) : "./") . "lib/rod.gp"
+dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : "./"
+caller = ARG0; load dir(ARG0) . "lib/rod.gp"
 load here . "exact.gp"
 
 moment = steps * time_step

@@ -7,9 +7,8 @@
 # Bottom: the rod under time steps a little below, at and above the limit, from the scheme's
 # closed form. Needs gnuplot's pngcairo terminal. See docs/analysis.md, "Stability".
 
-dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : ""
-caller = ARG0
-load (strstrt(ARG0, "/") ? dir(ARG0) : "./") . "lib/rod.gp"
+dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : "./"
+caller = ARG0; load dir(ARG0) . "lib/rod.gp"
 
 usage = "gnuplot -c " . caller . " PICTURE.png"
 # A file that a script loads sees no arguments of its own, so they are handed on.

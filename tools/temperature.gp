@@ -6,9 +6,8 @@
 # report minus the exact solution at those steps. Bottom: every step as a colour map. Needs
 # gnuplot's pngcairo terminal. See docs/analysis.md, "How close the report is to the heat equation".
 
-dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : ""
-caller = ARG0
-load (strstrt(ARG0, "/") ? dir(ARG0) : "./") . "lib/rod.gp"
+dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : "./"
+caller = ARG0; load dir(ARG0) . "lib/rod.gp"
 
 usage = "./build/heat | gnuplot -c " . caller . " PICTURE.png"
 # A file that a script loads sees no arguments of its own, so they are handed on.

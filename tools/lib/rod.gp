@@ -1,9 +1,8 @@
 # The rod of the heat program, shared by the scripts in the folder above this one. Each of them
-# starts with
-#     dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : ""
-#     caller = ARG0
-#     load (strstrt(ARG0, "/") ? dir(ARG0) : "./") . "lib/rod.gp"
-# so that it finds this file from its own path, whatever its name and wherever it is run from.
+# starts with the two lines that find this file from the script's own path, whatever its name and
+# wherever it is run from, the only lines they share that cannot live here:
+#     dir(path) = strstrt(path, "/") ? path[:strstrt(path, "/")] . dir(path[strstrt(path, "/") + 1:]) : "./"
+#     caller = ARG0; load dir(ARG0) . "lib/rod.gp"
 # Afterwards `here` is this folder, for loading the other helpers, and `script` the caller's own
 # file name, for its messages. The parameters must agree with those in main.cpp.
 
