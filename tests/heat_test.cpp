@@ -369,7 +369,7 @@ std::string readFile(const std::string &path)
 }
 
 // The whole report as it must come out; the scheme's closed form, which does no time stepping,
-// prints the same bytes (the test plot.closed_form).
+// prints the same bytes (the test script.tables.closed_form).
 const std::string &reference()
 {
     static const std::string text = readFile(REPORT_PATH);
@@ -386,13 +386,39 @@ std::vector<std::string> lines(const std::string &text)
     return result;
 }
 
+// Where a report differs from the stored one: the first line that differs, both ways, rather than
+// both whole reports; empty where they are the same.
+std::string firstDifference(const std::string &printed)
+{
+    if (printed == reference()) {
+        return "";
+    }
+    const auto got = lines(printed);
+    const auto want = lines(reference());
+    std::size_t n = 0;
+    while (n < got.size() && n < want.size() && got[n] == want[n]) {
+        n++;
+    }
+    std::ostringstream text;
+    text << "the report differs first at line " << n + 1
+         << ":\n  printed: " << (n < got.size() ? "\"" + got[n] + "\"" : "(no such line)")
+         << "\n  stored:  " << (n < want.size() ? "\"" + want[n] + "\"" : "(no such line)");
+    if (n == got.size() && n == want.size()) {
+        text << "\n  (the lines are the same; the last line break differs)";
+    }
+    return text.str();
+}
+
 void expectCleanReport(const Outcome &result)
 {
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, reference());
+    const std::string difference = firstDifference(result.out);
+    if (!difference.empty()) {
+        ADD_FAILURE() << difference;
+    }
 }
 
 const std::string kWriteError = "heat: the report could not be written to standard output\n";
