@@ -83,6 +83,7 @@ EOF
         report=$report sh -c "$input" <"$report" >"$work/variant.txt"
         [ "$input" = cat ] || ! cmp -s "$work/variant.txt" "$report" || fail "$name: the input is the report"
         sh -c "$expected" <"$report" | sed 's/ $//' >"$work/expected.txt"
+        # shellcheck disable=SC2016 # run_check's shell expands it
         run_check 'cat "$variant"'
         [ "$status" -eq 0 ] && [ ! -s "$work/err" ] || fail "$name: refused: $(cat "$work/err")"
         diff "$work/expected.txt" "$work/out" >&2 || fail "$name: not read as the report"
@@ -114,6 +115,7 @@ EOF
         } >"$work/variant.txt"
         name="$size bytes${ending:+ without a last line break}"
         [ "$(wc -c <"$work/variant.txt")" -eq "$size" ] || fail "$name: not that size"
+        # shellcheck disable=SC2016 # run_check's shell expands it
         run_check 'cat "$variant"'
         if [ "$size" -lt "$limit" ]; then
             [ "$status" -eq 0 ] && [ ! -s "$work/err" ] || fail "$name: refused: $(cat "$work/err")"

@@ -45,7 +45,7 @@ picture_path() {
         picture=$picture folder=$folder target=$target sh -c "$make"
         before=$(state "$picture")
         status=0
-        "$tools/picture.sh" "$tools/stability.gp" "$picture" >"$work/out" 2>"$work/err" || status=$?
+        "$tools/picture.sh" "$dot" "$picture" >"$work/out" 2>"$work/err" || status=$?
         expect_failure "$name" "$status" "picture.sh: cannot draw $picture: $picture $why"
         [ "$(state "$picture")" = "$before" ] || fail "$name: the path changed"
         expect_no_leftovers "$work/pictures"
@@ -59,7 +59,7 @@ a dangling symbolic link	ln -s "$folder/none.png" "$picture"	is a symbolic link
 EOF
     )
     status=0
-    "$tools/picture.sh" "$tools/stability.gp" "$work/nowhere/s.png" >"$work/out" 2>"$work/err" ||
+    "$tools/picture.sh" "$dot" "$work/nowhere/s.png" >"$work/out" 2>"$work/err" ||
         status=$?
     expect_failure "a picture in a folder that does not exist" "$status" \
         "picture.sh: cannot draw $work/nowhere/s.png: there is no folder $work/nowhere"
@@ -71,7 +71,7 @@ EOF
         earlier "$picture"
         status=0
         PATH=$work/bin:$PATH LC_ALL=de_DE.UTF-8 plant_at=$picture plant_folder=$folder \
-            "$tools/picture.sh" "$tools/stability.gp" "$picture" >"$work/out" 2>"$work/err" || status=$?
+            "$tools/picture.sh" "$dot" "$picture" >"$work/out" 2>"$work/err" || status=$?
         rm -rf "${work:?}/bin"
         if [ $# -gt 1 ]; then
             expect_failure "$1" "$status" "$2"
@@ -90,7 +90,7 @@ EOF
         [ "$(readlink "$picture")" = "$folder" ] || fail "the link after the check was replaced: $(state "$picture")"
         fake mv 'rm -f "$plant_at"; ln -s "$plant_folder" "$plant_at"'
         draw "a symbolic link to a folder as the picture is moved"
-        expect_picture "$picture" stability.gp
+        expect_picture "$picture" "$dot"
         fake mv 'echo "mv: cannot move: Operation not permitted" >&2; exit 1'
         draw "a failed move" "picture.sh: the picture could not be moved into place at $picture"
         expect_earlier "a failed move" "$picture"
@@ -130,11 +130,11 @@ failed_writes() {
     expect_earlier "a file-size limit" "$picture"
     fake gnuplot 'echo "  plot x" >&2; echo "         ^" >&2; echo "\"x.gp\" line 9: undefined value" >&2; exit 1'
     status=0
-    PATH=$work/bin:$PATH "$tools/picture.sh" "$tools/stability.gp" "$picture" >"$work/out" \
+    PATH=$work/bin:$PATH "$tools/picture.sh" "$dot" "$picture" >"$work/out" \
         2>"$work/err" || status=$?
     rm -rf "${work:?}/bin"
     expect_failure "gnuplot's own failure" "$status" \
-        "picture.sh: $tools/stability.gp failed: \"x.gp\" line 9: undefined value"
+        "picture.sh: $dot failed: \"x.gp\" line 9: undefined value"
     expect_earlier "gnuplot's own failure" "$picture"
     status=0
     head -3 "$report" | gnuplot "$tools/accuracy_table.gp" >"$work/out" 2>"$work/err" || status=$?
@@ -218,7 +218,7 @@ interrupted() {
         # With job control, the picture command runs in a process group of its own, with SIGINT
         # as a terminal's foreground job has it rather than ignored, as a script's background job.
         set -m
-        ready=$work/ready PATH=$work/bin:$PATH "$tools/picture.sh" "$tools/stability.gp" \
+        ready=$work/ready PATH=$work/bin:$PATH "$tools/picture.sh" "$dot" \
             "$picture" >"$work/out" 2>"$work/err" &
         pid=$!
         set +m
@@ -252,10 +252,10 @@ EOF
     fake mv 'kill -INT "$PPID"'
     earlier "$picture"
     status=0
-    PATH=$work/bin:$PATH "$tools/picture.sh" "$tools/stability.gp" "$picture" >"$work/out" \
+    PATH=$work/bin:$PATH "$tools/picture.sh" "$dot" "$picture" >"$work/out" \
         2>"$work/err" || status=$?
     [ "$status" -eq 0 ] && [ ! -s "$work/err" ] || fail "an interrupt as the picture moves: status $status: $(cat "$work/err")"
-    expect_picture "$picture" stability.gp
+    expect_picture "$picture" "$dot"
     echo "every stopped draw left the earlier picture"
 }
 
@@ -265,7 +265,7 @@ at_once() {
     local picture=$work/pictures/p.png k status
     mkdir "$work/pictures"
     for k in 1 2 3; do
-        "$tools/picture.sh" "$tools/stability.gp" "$picture" >"$work/out.$k" 2>"$work/err.$k" &
+        "$tools/picture.sh" "$dot" "$picture" >"$work/out.$k" 2>"$work/err.$k" &
         echo $! >"$work/pid.$k"
     done
     for k in 1 2 3; do
@@ -278,15 +278,15 @@ at_once() {
             [ ! -s "$work/err.$k" ] || fail "draw $k of 3 at once: $(cat "$work/err.$k")"
         fi
     done
-    expect_picture "$picture" stability.gp
+    expect_picture "$picture" "$dot"
     local umask mode
     while IFS=$'\t' read -r umask mode; do
         rm -f "$picture"
-        (umask "$umask" && "$tools/picture.sh" "$tools/stability.gp" "$picture") ||
+        (umask "$umask" && "$tools/picture.sh" "$dot" "$picture") ||
             fail "umask $umask: the draw failed"
         [ "$(stat -c %a "$picture")" = "$mode" ] ||
             fail "umask $umask: the picture has mode $(stat -c %a "$picture"), not $mode"
-        expect_picture "$picture" stability.gp
+        expect_picture "$picture" "$dot"
     done < <(rows <<'EOF'
 # umask	the picture's mode
 022	644
@@ -355,12 +355,14 @@ any_path() {
     expect_failure "a renamed copy" "$status" "${prefix}temperature.gp: it ends after 3 lines, not $steps"
     (cd "$work/elsewhere" && "$odd/picture.sh" "$odd/${prefix}temperature.gp" \
         "../it's a \"picture\".png" <"$report") || fail "temperature.gp failed from $odd"
-    expect_picture "$work/it's a \"picture\".png" temperature.gp
+    expect_picture "$work/it's a \"picture\".png" "$tools/temperature.gp"
 
     mkdir "$work/-x"
     cp -R "$tools"/* "$work/-x/"
-    (cd "$work" && gnuplot -c -x/temperature.gp -x/p.png <"$report") || fail "temperature.gp failed from -x/"
-    expect_picture "$work/-x/p.png" temperature.gp
+    (cd "$work" && gnuplot -c -x/accuracy_table.gp <"$report") >"$work/dashed.md" ||
+        fail "accuracy_table.gp failed from -x/"
+    (cd "$source" && gnuplot tools/accuracy_table.gp <"$report") | cmp - "$work/dashed.md" >&2 ||
+        fail "accuracy_table.gp printed another table from -x/"
     (cd "$work/-x" && gnuplot closed_form_report.gp) >"$work/bare.txt" ||
         fail "closed_form_report.gp failed by its bare name in its folder"
     cmp "$work/bare.txt" "$report" >&2 || fail "by its bare name, closed_form_report.gp printed another report"
@@ -379,8 +381,8 @@ any_path() {
 
     local long
     long=$(printf "%0.s'" $(seq 251)).png
-    "$tools/picture.sh" "$tools/temperature.gp" "$work/$long" <"$report" || fail "picture.sh failed to draw $long"
-    expect_picture "$work/$long" temperature.gp
+    "$tools/picture.sh" "$dot" "$work/$long" || fail "picture.sh failed to draw $long"
+    expect_picture "$work/$long" "$dot"
     echo "every path worked"
 }
 
@@ -395,11 +397,12 @@ refresh_files() {
     # stale COPY: a copy, stale in three files, each to be replaced, README.md with a mode of its
     # own, with a temporary folder and a folder for fake commands, and a copy of it in COPY.before.
     stale() {
-        repository "$1"
+        fixture_repository "$1"
+        cp -R "$1" "$1.fresh"
         mkdir "$1/tmp" "$1/bin"
-        sed -i '/^\$ \.\/build\/heat | head -3$/{n;s/^/x/}' "$1/README.md"
+        sed -i 's/^two$/xtwo/' "$1/README.md"
         sed -i '$s/^/1/' "$1/tests/report.txt"
-        sed -i '0,/^| [0-9]* | [0-9]* |/s//| 1 | 2 |/' "$1/docs/analysis.md"
+        sed -i 's/^| 3 | 4 |$/| 3 | 5 |/' "$1/docs/notes.md"
         chmod 600 "$1/README.md"
         cp -a "$1" "$1.before"
     }
@@ -432,22 +435,22 @@ refresh_files() {
         mv "$work/bin/$2" "$1/bin/"
     }
     local name fault line copy pictured
-    pictured=$(grep -n -m 1 '^\$ ./build/heat | tools/picture.sh' "$source/README.md")
+    pictured=$(grep -n -m 1 '^\$ tools/picture.sh tools/dot.gp' "$tests/fixture/README.md")
     # The faults, each made in a copy by a function of its own. The interrupt goes to the refresh's
     # whole process group, as Ctrl-C sends it.
     # shellcheck disable=SC2016,SC2317 # the fake commands expand these; the functions run by name
     {
         unwritable() { fake_in "$1" mktemp 'case $* in *docs/.refresh.*) exit 1 ;; esac'; }
         filling() { fake_in "$1" cat 'case $(readlink /proc/$$/fd/1) in */.refresh.*) exit 1 ;; esac'; }
-        folder_at_picture() { mkdir "$1/build/temperature.png"; }
+        folder_at_picture() { mkdir "$1/build/dot.png"; }
         interrupt() { fake_in "$1" mktemp 'case $* in *docs/.refresh.*) kill -INT 0 ;; esac'; }
     }
     local faults
     faults=$(rows <<EOF
 # name	the fault	the last line on standard error
-docs/ not writable	unwritable	refresh.sh: cannot write beside docs/analysis.md: nothing was changed
+docs/ not writable	unwritable	refresh.sh: cannot write beside docs/notes.md: nothing was changed
 a disk that fills	filling	refresh.sh: cannot write beside tests/report.txt: nothing was changed
-a picture's path that is a folder	folder_at_picture	refresh.sh: README.md:${pictured%%:*}: ${pictured#*:\$ }: exit status 1: picture.sh: cannot draw build/temperature.png: build/temperature.png is not a regular file
+a picture's path that is a folder	folder_at_picture	refresh.sh: README.md:${pictured%%:*}: ${pictured#*:\$ }: exit status 1: picture.sh: cannot draw build/dot.png: build/dot.png is not a regular file
 an interrupt before the renames	interrupt	refresh.sh: interrupted: nothing was changed
 EOF
     )
@@ -483,8 +486,8 @@ EOF
     wait_for "$copy"
     [ "$(cat "$copy.status")" -eq 143 ] || fail "SIGTERM during the renames: status $(cat "$copy.status"): $(cat "$copy.err")"
     local file
-    for file in README.md docs/analysis.md tests/report.txt; do
-        cmp -s "$copy/$file" "$source/$file" || fail "SIGTERM during the renames: $file was not replaced"
+    for file in README.md docs/notes.md tests/report.txt; do
+        cmp -s "$copy/$file" "$copy.fresh/$file" || fail "SIGTERM during the renames: $file was not replaced"
     done
     [ "$(stat -c %a "$copy/README.md")" = 600 ] || fail "README.md has mode $(stat -c %a "$copy/README.md"), not 600"
     [ -z "$(leftovers "$copy")" ] || fail "SIGTERM during the renames: left behind: $(leftovers "$copy")"
@@ -505,8 +508,8 @@ EOF
                 [ "$(cat "$copy.$k.err")" = "refresh.sh: another refresh is running in this repository" ]
         } || fail "refresh $k of two at once: status $(cat "$copy.$k.status"): $(cat "$copy.$k.err")"
     done
-    for file in README.md docs/analysis.md tests/report.txt; do
-        cmp -s "$copy/$file" "$source/$file" || fail "two refreshes at once: $file is not whole"
+    for file in README.md docs/notes.md tests/report.txt; do
+        cmp -s "$copy/$file" "$copy.fresh/$file" || fail "two refreshes at once: $file is not whole"
     done
     [ -z "$(leftovers "$copy")" ] || fail "two refreshes at once: left behind: $(leftovers "$copy")"
     echo "every refresh changed everything or nothing"

@@ -8,6 +8,9 @@ set -euo pipefail
 case=$1 heat=$2 source=$3 base=$4
 tools=$source/tools
 tests=$source/tests
+# A small drawing script of the tests' own, for what the picture command does with any picture.
+# shellcheck disable=SC2034 # for the test files that source this one
+dot=$tests/fixture/dot.gp
 
 if ! command -v gnuplot >/dev/null; then
     echo "gnuplot is not installed"
@@ -70,11 +73,11 @@ png_size() {
     echo "$(((bytes[0] << 24) + (bytes[1] << 16) + (bytes[2] << 8) + bytes[3]))x$(((bytes[4] << 24) + (bytes[5] << 16) + (bytes[6] << 8) + bytes[7]))"
 }
 
-# expect_picture PICTURE SCRIPT: PICTURE is a whole PNG of the size SCRIPT's terminal asks for,
-# and its folder holds nothing else that the draw left behind.
+# expect_picture PICTURE SCRIPT: PICTURE is a whole PNG of the size that the drawing script SCRIPT,
+# a path, asks its terminal for, and its folder holds nothing else that the draw left behind.
 expect_picture() {
     local size
-    size=$(sed -n 's/^set terminal pngcairo size \([0-9]*\),\([0-9]*\) .*/\1x\2/p' "$tools/$2")
+    size=$(sed -n 's/^set terminal pngcairo size \([0-9]*\),\([0-9]*\)\( .*\)\{0,1\}$/\1x\2/p' "$2")
     [ -n "$size" ] || fail "no pngcairo size in $2"
     [ "$(png_size "$1")" = "$size" ] || fail "$1 is $(png_size "$1"), not $size"
     expect_no_leftovers "$(dirname "$1")"
@@ -120,4 +123,20 @@ repository() {
     cp "$source/README.md" "$1/"
     cp "$source"/docs/*.md "$source"/docs/*.png "$1/docs/"
     cp "$tests/report.txt" "$1/tests/"
+}
+
+# fixture_repository FOLDER: a small repository of the tests' own in FOLDER, for what
+# tools/refresh.sh does whatever the documents say: the documents of tests/fixture/, which show
+# figures, commands, a table, a picture and a refusal that follow from no parameter, the
+# fixture's figures.gp and drawing scripts among the real scripts in tools/, the program in
+# build/, and the stored report. Its picture is drawn here, so that the fixture is up to date.
+fixture_repository() {
+    mkdir -p "$1/build" "$1/tests" "$1/docs" "$1/tools"
+    ln -s "$heat" "$1/build/heat"
+    cp -R "$tools/lib" "$tools/picture.sh" "$tools/refresh.sh" "$1/tools/"
+    cp "$tests/fixture/figures.gp" "$tests/fixture/dot.gp" "$tests/fixture/refusing.gp" "$1/tools/"
+    cp "$tests/fixture/README.md" "$1/"
+    cp "$tests/fixture/notes.md" "$1/docs/"
+    cp "$tests/report.txt" "$1/tests/"
+    (cd "$1" && tools/picture.sh tools/dot.gp docs/dot.png) || fail "the fixture's picture was not drawn"
 }

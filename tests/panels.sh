@@ -96,7 +96,7 @@ temperature_picture() {
     gnuplot -c "$tools/temperature.gp" "$work/flat.png" <"$work/flat.txt" >"$work/out" 2>"$work/err" ||
         fail "a flat report was not drawn: $(cat "$work/err")"
     [ ! -s "$work/err" ] && [ ! -s "$work/out" ] || fail "a flat report: $(cat "$work/err" "$work/out")"
-    expect_picture "$work/flat.png" temperature.gp
+    expect_picture "$work/flat.png" "$tools/temperature.gp"
 }
 
 # What each panel of the stability picture plots: every mode's factor, the close-up, and the runs

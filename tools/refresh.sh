@@ -141,8 +141,8 @@ blocks() {
         shown=("${lines[@]:start:end-start}")
 
         status=0
-        # A picture prints nothing, and a check leaves the pictures out: it is not drawn.
-        if [ "$mode" = check ] && [[ $command =~ $draws ]]; then
+        # A picture that is drawn prints nothing, and a check leaves the pictures out: not drawn.
+        if [ "$mode" = check ] && [[ $command =~ $draws ]] && [ "${#shown[@]}" -eq 0 ]; then
             : >"$work/out"
         else
             (bash -c "$command") >"$work/out" 2>&1 </dev/null || status=$?
