@@ -317,12 +317,13 @@ missing() {
     status=0
     gnuplot "$tools/stability.gp" >"$work/out" 2>"$work/err" </dev/null || status=$?
     expect_failure "no picture path" "$status" "usage: gnuplot -c $tools/stability.gp PICTURE.png"
-    local arguments
-    for arguments in "" "$tools/stability.gp" "$tools/stability.gp $work/a.png $work/b.png"; do
+    local count
+    local arguments=("$dot" "$work/a.png" "$work/b.png")
+    for count in 0 1 3; do
         status=0
-        # shellcheck disable=SC2086 # the arguments are words of their own
-        "$tools/picture.sh" $arguments >"$work/out" 2>"$work/err" </dev/null || status=$?
-        expect_failure "picture.sh $arguments" "$status" "picture.sh: usage: tools/picture.sh SCRIPT.gp PICTURE.png"
+        "$tools/picture.sh" "${arguments[@]:0:count}" >"$work/out" 2>"$work/err" </dev/null || status=$?
+        expect_failure "picture.sh with $count arguments" "$status" \
+            "picture.sh: usage: tools/picture.sh SCRIPT.gp PICTURE.png"
     done
     status=0
     "$tools/picture.sh" "$work/none.gp" "$work/a.png" >"$work/out" 2>"$work/err" || status=$?

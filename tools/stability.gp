@@ -1,8 +1,8 @@
 # Draws where the heat program's scheme stops being stable on the rod's grid, and what happens
 # past that point, as a PNG:
 #     tools/picture.sh tools/stability.gp build/stability.png
-# picture.sh replaces the picture only with a whole one; run on its own, as `gnuplot -c tools/stability.gp PICTURE.png`,
-# the script draws straight to the path it is given.
+# picture.sh replaces the picture only with a whole one; run on its own, as
+# `gnuplot -c tools/stability.gp PICTURE.png`, the script draws straight to the path it is given.
 # Top: each grid mode's factor per step against the time step, and a close-up of the limit.
 # Bottom: the rod under time steps a little below, at and above the limit, from the scheme's
 # closed form. Needs gnuplot's pngcairo terminal. See docs/analysis.md, "Stability".

@@ -1,7 +1,7 @@
 # Draws the heat program's report beside the exact solution of the heat equation, as a PNG:
 #     ./build/heat | tools/picture.sh tools/temperature.gp build/temperature.png
-# picture.sh replaces the picture only with a whole one; run on its own, as `gnuplot -c tools/temperature.gp PICTURE.png`,
-# the script draws straight to the path it is given.
+# picture.sh replaces the picture only with a whole one; run on its own, as
+# `gnuplot -c tools/temperature.gp PICTURE.png`, the script draws straight to the path it is given.
 # Top: the temperature along the rod after a few steps, report and exact solution. Middle: the
 # report minus the exact solution at those steps. Bottom: every step as a colour map. Needs
 # gnuplot's pngcairo terminal. See docs/analysis.md, "How close the report is to the heat equation".
