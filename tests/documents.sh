@@ -60,7 +60,8 @@ line_of() {
 # a command, a stale table row, a refusal whose numbers have changed and a stale stored report.
 # All of them at once, with a stale picture, are brought up to date by one refresh, to the very
 # bytes, which says what it replaced; then nothing is stale. --check leaves a stale picture alone.
-# A marker that no refresh can mend, and a wrong option, fail with one line and change nothing.
+# A marker that no refresh can mend, a wrong option, parameters that differ between main.cpp and
+# tools/lib/rod.gp, and a program older than main.cpp each fail with one line and change nothing.
 refresh() {
     local fixture=$work/fixture
     fixture_repository "$fixture"
@@ -69,10 +70,10 @@ refresh() {
     local name file line change said k=0
     while IFS=$'\t' read -r name file line change said; do
         k=$((k + 1))
-        cp -R "$fixture" "$work/copy.$k"
+        cp -a "$fixture" "$work/copy.$k"
         sed -i "${line}${change}" "$work/copy.$k/$file"
         ! cmp -s "$work/copy.$k/$file" "$fixture/$file" || fail "$name: $file was not changed"
-        cp -R "$work/copy.$k" "$work/before.$k"
+        cp -a "$work/copy.$k" "$work/before.$k"
         printf '%s\n' "$file" >"$work/file.$k"
         printf '%s\n' "${line}${change}" >"$work/change.$k"
         status=0
@@ -97,7 +98,7 @@ EOF
 
     # All at once, with a stale picture besides.
     local repo=$work/all file
-    cp -R "$fixture" "$repo"
+    cp -a "$fixture" "$repo"
     for ((k = 1; k <= 7; k++)); do
         sed -i "$(cat "$work/change.$k")" "$repo/$(cat "$work/file.$k")"
     done
@@ -117,7 +118,7 @@ EOF
 
     # A marker that no refresh can mend, and wrong options.
     sed -i 's/<!--share-->/<!--no_such_figure-->/' "$repo/README.md"
-    cp -R "$repo" "$work/before"
+    cp -a "$repo" "$work/before"
     status=0
     (cd "$repo" && tools/refresh.sh) >"$work/out" 2>"$work/err" || status=$?
     expect_failure_status 2 "an unknown figure" "$status" "refresh.sh: a marked figure that no refresh can mend: README.md:$(line_of "$readme" '<!--share-->'): no_such_figure is marked, but figures.gp prints no figure of that name"
@@ -130,6 +131,25 @@ EOF
             "refresh.sh: usage: tools/refresh.sh [--check | --pictures]"
     done
     diff -r "$work/before" "$repo" >&2 || fail "a refused refresh changed a file"
+
+    # Copies that do not belong together stop a refresh before anything else, the cause named.
+    local make
+    while IFS=$'\t' read -r name make said; do
+        rm -rf "$work/odd" "$work/odd.before"
+        cp -a "$fixture" "$work/odd"
+        sed -i '$s/^/1/' "$work/odd/tests/report.txt"
+        (cd "$work/odd" && sh -c "$make")
+        cp -a "$work/odd" "$work/odd.before"
+        status=0
+        (cd "$work/odd" && tools/refresh.sh) >"$work/out" 2>"$work/err" || status=$?
+        expect_failure_status 2 "$name" "$status" "$said"
+        diff -r "$work/odd.before" "$work/odd" >&2 || fail "$name: a file changed"
+    done < <(rows <<EOF
+# name	the change, a shell command	the one line
+parameters that differ	sed -i 's/^K = .*/K = 1.5/' tools/lib/rod.gp	refresh.sh: tools/lib/rod.gp: K = 1.5, main.cpp: K = $(parameter K)
+a program older than main.cpp	touch main.cpp	refresh.sh: build/heat is older than main.cpp: build it again
+EOF
+    )
     echo "every stale place listed and mended"
 }
 

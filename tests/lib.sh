@@ -52,7 +52,7 @@ expect_failure() {
 # parameters SOURCE: each parameter of the program as `NAME VALUE`, read from SOURCE/main.cpp, the
 # number of steps as `steps`.
 parameters() {
-    sh "$tests/parameters.sh" "$1" || fail "the parameters of $1/main.cpp cannot be read"
+    sh "$tools/lib/parameters.sh" "$1" || fail "the parameters of $1/main.cpp cannot be read"
 }
 
 # parameter NAME: the value of one of main.cpp's parameters.
@@ -123,6 +123,7 @@ repository() {
     cp "$source/README.md" "$1/"
     cp "$source"/docs/*.md "$source"/docs/*.png "$1/docs/"
     cp "$tests/report.txt" "$1/tests/"
+    cp -p "$source/main.cpp" "$1/"
 }
 
 # fixture_repository FOLDER: a small repository of the tests' own in FOLDER, for what
@@ -138,5 +139,6 @@ fixture_repository() {
     cp "$tests/fixture/README.md" "$1/"
     cp "$tests/fixture/notes.md" "$1/docs/"
     cp "$tests/report.txt" "$1/tests/"
+    cp -p "$source/main.cpp" "$1/"
     (cd "$1" && tools/picture.sh tools/dot.gp docs/dot.png) || fail "the fixture's picture was not drawn"
 }

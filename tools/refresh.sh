@@ -50,6 +50,10 @@ fi
 
 [ -x build/heat ] || die "build the program first: there is no build/heat"
 command -v gnuplot >/dev/null || die "gnuplot is needed, and it is not installed"
+# Everything below follows from the parameters and the program: first, that both copies of the
+# parameters agree and the program was built from main.cpp as it is.
+mismatch=$(sh tools/lib/parameters.sh . --agree 2>&1) || die "$(tr '\n' ';' <<<"$mismatch" | sed 's/;$//; s/;/; /g')"
+[ ! main.cpp -nt build/heat ] || die "build/heat is older than main.cpp: build it again"
 command -v flock >/dev/null || die "flock is needed, and it is not installed"
 # The repository's top folder is never replaced, so its lock holds for the whole run.
 exec 9<.

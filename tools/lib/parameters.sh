@@ -1,9 +1,12 @@
 #!/bin/sh
-# The one reader and writer of the program's parameters, for CMake, the tests and CI:
-#     sh tests/parameters.sh SOURCE
+# The one reader and writer of the program's parameters, for CMake, the tests, CI and refresh.sh:
+#     sh tools/lib/parameters.sh SOURCE
 # prints each parameter of SOURCE/main.cpp as `NAME VALUE`, the number of steps, the count of the
 # main loop, as `steps`, and fails unless all nine are there once each;
-#     sh tests/parameters.sh SOURCE NAME VALUE [NAME VALUE ...]
+#     sh tools/lib/parameters.sh SOURCE --agree
+# fails unless SOURCE/tools/lib/rod.gp, as gnuplot reads it, holds the same values, naming each
+# that differs in one line, as "tools/lib/rod.gp: K = 0.0093, main.cpp: K = 0.0092";
+#     sh tools/lib/parameters.sh SOURCE NAME VALUE [NAME VALUE ...]
 # sets each in both places that hold it, SOURCE/main.cpp and SOURCE/tools/lib/rod.gp, where N is
 # `nodes`, time is `time_step` and steps is `steps`; it fails unless each edit changes exactly one
 # line of each file.
@@ -32,6 +35,28 @@ if [ $# -eq 0 ]; then
     done
     printf '%s\n' "$found"
     exit 0
+fi
+
+if [ "$*" = --agree ]; then
+    program_values=$(sh "$0" "$source") || exit 1
+    scripts_values=$(cd "$source/tools" && gnuplot 2>/dev/null <<'EOF'
+caller = "./parameters.gp"
+load "./lib/rod.gp"
+set print "-"
+print sprintf("Tmin %.15g\nTmax %.15g\nTstart %.15g\nN %.15g\nL %.15g\nC %.15g\nK %.15g", \
+    Tmin, Tmax, Tstart, nodes, L, C, K)
+print sprintf("time %.15g\nsteps %.15g", time_step, steps)
+EOF
+    ) ||
+        fail "tools/lib/rod.gp cannot be read"
+    printf '%s\n' "$program_values" | awk -v scripts="$scripts_values" '
+        BEGIN { n = split(scripts, line, "\n"); for (k = 1; k <= n; k++) { split(line[k], f, " "); gp[f[1]] = f[2] } }
+        !($1 in gp) || gp[$1] + 0 != $2 + 0 {
+            printf "tools/lib/rod.gp: %s = %s, main.cpp: %s = %s\n", $1, gp[$1], $1, $2 > "/dev/stderr"
+            wrong++
+        }
+        END { exit wrong > 0 }'
+    exit
 fi
 
 # changed FILE SED: FILE edited by SED, which must change exactly one line.
