@@ -31,8 +31,11 @@ EOF
     local steps values lo hi limit second
     steps=$(wc -l <"$report")
     values=$(awk 'NR == 1 { print NF }' "$report")
-    lo=$(parameter Tmin)
-    hi=$(parameter Tmax)
+    # Every value lies within the range of the ends and the start.
+    lo=$(parameters "$source" | awk '/^(Tmin|Tmax|Tstart) / && (low == "" || $2 < low) { low = $2 + 0 }
+        END { printf "%g", low }')
+    hi=$(parameters "$source" | awk '/^(Tmin|Tmax|Tstart) / && (high == "" || $2 > high) { high = $2 + 0 }
+        END { printf "%g", high }')
     second=$(awk 'NR == 2 { print $2 }' "$report")
     limit=$(sed -n 's/.* -v limit=\([0-9]*\) .*/\1/p' "$work/check.sh")
     [ -n "$limit" ] || fail "no input bound in the checker's command: $(cat "$work/check.sh")"
@@ -59,10 +62,10 @@ a blank line at the end of a short report	head -$((steps - 1)) "\$report"; echo	
 infinite value	sed '3s/^[^ ]*/1e999/' "\$report"	line 3 holds 1e999, outside the range $lo to $hi of every report
 huge value	sed '4s/^[^ ]*/1e300/' "\$report"	line 4 holds 1e300, outside the range $lo to $hi of every report
 negative value	sed '7s/^[^ ]*/-1e6/' "\$report"	line 7 holds -1e6, outside the range $lo to $hi of every report
-value above the hot end	sed '9s/ [^ ]* \$/ $((hi + 100)) /' "\$report"	line 9 holds $((hi + 100)), outside the range $lo to $hi of every report
-value just above the hot end	sed '9s/ [^ ]* \$/ $hi.0001 /' "\$report"	line 9 holds $hi.0001, outside the range $lo to $hi of every report
-value below the cold end	sed '\$s/^[^ ]*/$((lo - 1)).99/' "\$report"	line $steps holds $((lo - 1)).99, outside the range $lo to $hi of every report
-value just below the cold end	sed '\$s/^[^ ]*/$((lo - 1)).9999/' "\$report"	line $steps holds $((lo - 1)).9999, outside the range $lo to $hi of every report
+a value above the range	sed '9s/ [^ ]* \$/ $((hi + 100)) /' "\$report"	line 9 holds $((hi + 100)), outside the range $lo to $hi of every report
+a value just above the range	sed '9s/ [^ ]* \$/ $hi.0001 /' "\$report"	line 9 holds $hi.0001, outside the range $lo to $hi of every report
+a value below the range	sed '\$s/^[^ ]*/$((lo - 1)).99/' "\$report"	line $steps holds $((lo - 1)).99, outside the range $lo to $hi of every report
+a value just below the range	sed '\$s/^[^ ]*/$((lo - 1)).9999/' "\$report"	line $steps holds $((lo - 1)).9999, outside the range $lo to $hi of every report
 not a number	sed '2s/^[^ ]*/nan/' "\$report"	line 2 holds nan, not a number
 double quotes	sed '6s/^[^ ]*/"ab"/' "\$report"	line 6 holds "ab", not a number
 NUL and control bytes	sed '2s/^[^ ]*/1\\x00\\x01\\x1b[31m/' "\$report"	line 2 holds 1\\x00\\x01\\x1b[31m, not a number
@@ -96,7 +99,7 @@ CRLF line endings	sed 's/\$/\\r/'	cat
 blank lines after the report	cat; printf '\n \n\n'	cat
 no line break after the last line	head -c -1	cat
 tabs and runs of spaces between values	sed 's/ /\\t/; s/ /   /g'	cat
-values at the fixed ends	sed '1s/^[^ ]*/$lo/; 1s/[^ ]* \$/$hi /'	sed '1s/^[^ ]*/$lo/; 1s/[^ ]* \$/$hi /'
+values at the ends of the range	sed '1s/^[^ ]*/$lo/; 1s/[^ ]* \$/$hi /'	sed '1s/^[^ ]*/$lo/; 1s/[^ ]* \$/$hi /'
 other spellings of a value, read as the value they spell	sed '1s/^[^ ]*/${lo}e0/; 2s/^[^ ]*/0$lo/; 3s/^[^ ]*/+$lo/; 4s/^[^ ]*/${lo}0e-1/; 5s/^[^ ]*/0$hi/'	sed '1s/^[^ ]*/$lo/; 2s/^[^ ]*/$lo/; 3s/^[^ ]*/$lo/; 4s/^[^ ]*/$lo/; 5s/^[^ ]*/$hi/'
 a value longer than a data line may be, read as the short number it spells	sed '1s/^[^ ]*/$long/'	sed '1s/^[^ ]*/$lo/'
 EOF

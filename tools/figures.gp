@@ -47,7 +47,9 @@ print figure("rod_length", sprintf("%g", len))
 print figure("last_time", sprintf("%g", steps * time_step))
 print figure("weights", sprintf("%g, %g and %g", mnoj, 1 - 2 * mnoj, mnoj))
 print figure("six_r", sprintf("%g", 6 * mnoj))
-print figure("input_limit", sprintf("%g KiB", input_limit / 1024))
+print figure("input_limit", grouped(input_limit))
+print figure("range_low", sprintf("%g", range_low))
+print figure("range_high", sprintf("%g", range_high))
 
 # The report, from the scheme's closed form: its size, its extremes, how far it is from the time
 # stepping done here as the program does it, and how close a printed value comes to a rounding

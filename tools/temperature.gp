@@ -57,8 +57,8 @@ set bmargin at screen 0.655
 set title "Temperature along the rod: the report (points) and the exact solution (lines)" \
     offset 0, 0.3
 set ylabel "temperature"
-set yrange [Tmin:Tmax]
-set ytics Tmin, 50, Tmax
+set yrange [range_low:range_high]
+set ytics autofreq
 set grid
 set key inside left top box opaque maxrows words(shown) + 1 font ",11" samplen 2
 if (tabulating) { set table $table; set format "%.17g" }

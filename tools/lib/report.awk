@@ -8,7 +8,8 @@
 #
 # Accepted as they are: a line without its trailing space, CRLF line endings, blank lines after
 # the last report line and a last line without its line break. Every temperature of a report lies
-# between the fixed ends, `lowest` and `highest`; a value outside them is refused. An input of
+# within the range of the fixed ends and the start, `lowest` to `highest`; a value outside it is
+# refused. An input of
 # LIMIT bytes or more is refused.
 #
 # The "x" after the input ends its last record, whether or not the input ended with a line break:
@@ -104,7 +105,7 @@ function take(record, ended,    i) {
     }
     for (i = 1; i <= NF; i++) {
         if ($i + 0 < lowest || $i + 0 > highest) {
-            return refuse(sprintf("line %d holds %s, outside the range %d to %d of every report",
+            return refuse(sprintf("line %d holds %s, outside the range %g to %g of every report",
                 line, $i, lowest, highest))
         }
         $i = plain($i)

@@ -12,8 +12,8 @@ if (strstrt(system("command -v awk >/dev/null 2>&1 && command -v head >/dev/null
 }
 
 check = sprintf("{ head -c %d 2>/dev/null; echo x 2>/dev/null; } | LC_ALL=C script=%s awk -v steps=%d " . \
-    "-v values=%d -v lowest=%d -v highest=%d -v limit=%d -f %s", input_limit, quoted(script), \
-    steps, nodes - 2, Tmin, Tmax, input_limit, quoted(here . "report.awk"))
+    "-v values=%d -v lowest=%.17g -v highest=%.17g -v limit=%d -f %s", input_limit, \
+    quoted(script), steps, nodes - 2, range_low, range_high, input_limit, quoted(here . "report.awk"))
 # With `show_check` set, the command is printed on standard output instead, and nothing is read:
 # the tests run it on many inputs without starting gnuplot for each.
 if (exists("show_check")) {

@@ -43,9 +43,15 @@ factor_for(dt) = dt * K / (C * L * L)
 step_for(f) = f * C * L * L / K
 mnoj = factor_for(time_step)
 
-# The most bytes that the scripts read as a report: several times what a report holds, and a
-# bound on what is read from anything else.
-input_limit = 65536
+# The range that every temperature of a stable run stays in: each new value is a weighted average
+# of old ones, and the ends and the start are where it begins.
+range_low = Tmin < Tmax ? (Tmin < Tstart ? Tmin : Tstart) : (Tmax < Tstart ? Tmax : Tstart)
+range_high = Tmin > Tmax ? (Tmin > Tstart ? Tmin : Tstart) : (Tmax > Tstart ? Tmax : Tstart)
+
+# The most bytes that the scripts read as a report, and a bound on what is read from anything
+# else: twice the most that a report can hold, each value at most 13 characters, the longest that
+# six significant digits give ("-1.23457e+100"), and a space, and each line its line break.
+input_limit = 2 * steps * ((nodes - 2) * 14 + 1)
 
 # A positive value rounded down or up to d significant digits, for bounds that must hold.
 digit_unit(v, d) = 10**(floor(log10(v)) - d + 1)
