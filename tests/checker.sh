@@ -146,7 +146,7 @@ EOF
     [ "$(head -1 "$work/long.txt" | wc -c)" -gt 1024 ] || fail "line 1 is not long"
     gnuplot -c "$work/report_check.gp" "$tools/" <"$work/long.txt" >"$work/out" 2>"$work/err" ||
         fail "report.gp refused the report: $(cat "$work/err")"
-    sed "s/^/$lo /; s/ \$/ $hi/" "$report" | diff - <(grep . "$work/out") >&2 ||
+    sed "s/^/$(parameter Tmin) /; s/ \$/ $(parameter Tmax)/" "$report" | diff - <(grep . "$work/out") >&2 ||
         fail "report.gp did not hand on the report"
     status=0
     head -$((steps - 1)) "$report" | gnuplot -c "$work/report_check.gp" "$tools/" >"$work/out" \
