@@ -108,26 +108,38 @@ set cblabel "temperature" offset 1.5, 0
 # still show.
 changed(T) = T - Tstart
 spread = 0
+reached_low = Tstart
+reached_high = Tstart
 do for [n = 1:steps] {
     do for [i = 2:nodes - 1] {
-        spread = larger(spread, abs(changed(real(word($history[n], i)))))
+        value = real(word($history[n], i))
+        spread = larger(spread, abs(changed(value)))
+        reached_low = value < reached_low ? value : reached_low
+        reached_high = value > reached_high ? value : reached_high
     }
 }
 squeezed(d) = sgn(d) * sqrt(abs(d))
 # A rod that never leaves its starting temperature still gets a scale, one degree either way.
 spread = spread > 0 ? spread : 1
 set cbrange [-sqrt(spread):sqrt(spread)]
-# Labels at a few changes either way from the starting temperature, where the scale reaches.
+# Labels at a few changes either way from the starting temperature, only at temperatures that the
+# interior reaches.
 set cbtics ()
 do for [d in "-100 -50 -10 0 10 50 100"] {
-    set cbtics add (sprintf("%g", Tstart + real(d)) squeezed(real(d)))
+    if (Tstart + real(d) >= reached_low && Tstart + real(d) <= reached_high) {
+        set cbtics add (sprintf("%g", Tstart + real(d)) squeezed(real(d)))
+    }
 }
+# The fixed end columns, which the map leaves out, in grey rather than the white of the start.
+set object 1 rectangle from graph 0, graph 0 to graph 1, graph 1 behind \
+    fillcolor rgb "#bdbdbd" fillstyle solid noborder
 set palette defined (-1 "#053061", -0.75 "#2166ac", -0.5 "#4393c3", -0.25 "#92c5de", \
     -0.08 "#d1e5f0", 0 "#f7f7f7", 0.08 "#fddbc7", 0.25 "#f4a582", 0.5 "#d6604d", \
     0.75 "#b2182b", 1 "#67001f")
 if (tabulating) { set table $table; set format "%.17g" }
 plot $history matrix every ::1::nodes - 2 using 1:($2 + 1):(squeezed(changed($3))) with image
 unset table
+unset object 1
 if (tabulating) { table = "history.txt"; load here . "table.gp" }
 
 unset multiplot
