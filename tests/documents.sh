@@ -150,6 +150,22 @@ parameters that differ	sed -i 's/^K = .*/K = 1.5/' tools/lib/rod.gp	refresh.sh: 
 a program older than main.cpp	touch main.cpp	refresh.sh: build/heat is older than main.cpp: build it again
 EOF
     )
+
+    # A time step above this grid's stability limit is said first, with the limit, rounded down.
+    local step limit
+    step=$(awk -v N="$(parameter N)" -v L="$(parameter L)" -v C="$(parameter C)" -v K="$(parameter K)" '
+        BEGIN { M = N - 1; pi = atan2(0, -1); limit = C * L * L / K / (2 * cos(pi / (2 * M)) ^ 2)
+            unit = 10 ^ (int(log(limit) / log(10)) - 5)
+            printf "%d %.6g\n", int(limit) + 1, int(limit / unit) * unit }')
+    limit=${step#* } step=${step%% *}
+    rm -rf "$work/odd"
+    cp -a "$fixture" "$work/odd"
+    sh "$tools/lib/parameters.sh" "$work/odd" time "$step"
+    touch -r "$heat" "$work/odd/main.cpp"
+    status=0
+    (cd "$work/odd" && tools/refresh.sh --check) >"$work/out" 2>"$work/err" || status=$?
+    expect_failure_status 0 "a time step above the limit" "$status" \
+        "refresh.sh: time step $step is above this grid's stability limit, $limit"
     echo "every stale place listed and mended"
 }
 

@@ -104,40 +104,54 @@ EOF
         }' "$work/exact.txt" "$work/stepped.txt" "$work/peaks.md" >&2 ||
         fail "the peaks table is not what the scheme gives"
 
-    # Refinement: the first four grids time-stepped here.
+    # Refinement: the first four grids time-stepped here, each with the order observed against the
+    # grid before it, or marked unstable where mnoj is above that grid's own limit.
     (cd "$source" && gnuplot tools/refinement_table.gp) >"$work/refinement.md" || fail "refinement_table.gp failed"
-    local k spacing nodes dt count
+    local k spacing nodes dt count largest previous=-1 unstable
     for k in 0 1 2 3; do
         spacing=$(awk -v L="${p[L]}" -v k=$k 'BEGIN { printf "%.17g", L / 2 ^ k }')
         nodes=$(((p[N] - 1) * 2 ** k + 1))
         # mnoj fixed: the time step falls with the spacing squared.
         dt=$(awk -v t="${p[time]}" -v k=$k 'BEGIN { printf "%.17g", t / 4 ^ k }')
         count=$(awk -v m="$((p[time] * p[steps]))" -v dt="$dt" 'BEGIN { printf "%d", m / dt + 0.5 }')
-        stepped "$nodes" "$spacing" "${p[C]}" "${p[K]}" "$dt" "${p[Tmin]}" "${p[Tmax]}" \
-            "${p[Tstart]}" "$count" | tail -n 1 >"$work/grid.$k"
-        awk -v k=$k -v spacing="$spacing" -v nodes="$nodes" -v dt="$dt" -v count="$count" '
-            FILENAME == ARGV[1] {
-                if (k == 0 && $1 == 0 && $3 == count) equation[$2] = $4
-                if (k > 0 && $1 == k) equation[$2] = $4
-                next
-            }
-            FILENAME == ARGV[2] {
-                for (i = 1; i <= NF; i++) {
-                    d = $i - equation[i]; d = d < 0 ? -d : d
-                    if (d > largest) largest = d
+        unstable=$(awk -v N="$nodes" -v L="${p[L]}" -v C="${p[C]}" -v K="${p[K]}" -v t="${p[time]}" '
+            BEGIN { pi = atan2(0, -1); M = N - 1
+                print (t * K / (C * L * L) > 1 / (2 * cos(pi / (2 * M)) ^ 2)) ? "yes" : "no" }')
+        if [ "$unstable" = yes ]; then
+            largest=unstable
+        else
+            stepped "$nodes" "$spacing" "${p[C]}" "${p[K]}" "$dt" "${p[Tmin]}" "${p[Tmax]}" \
+                "${p[Tstart]}" "$count" | tail -n 1 >"$work/grid.$k"
+            largest=$(awk -v k=$k -v count="$count" '
+                FILENAME == ARGV[1] {
+                    if (k == 0 && $1 == 0 && $3 == count) equation[$2] = $4
+                    if (k > 0 && $1 == k) equation[$2] = $4
+                    next
                 }
-                next
-            }
+                {
+                    for (i = 1; i <= NF; i++) {
+                        d = $i - equation[i]; d = d < 0 ? -d : d
+                        if (d > largest) largest = d
+                    }
+                }
+                END { printf "%.17g", largest }' "$work/exact.txt" "$work/grid.$k")
+        fi
+        awk -v k=$k -v spacing="$spacing" -v nodes="$nodes" -v dt="$dt" -v count="$count" \
+            -v largest="$largest" -v previous="$previous" '
             /^\| [0-9]/ && ++row == k + 1 {
-                split($0, cell, / *\| */)
-                got = cell[2] " | " cell[3] " | " cell[4] " | " cell[5] " | " cell[6]
-                want = sprintf("%g | %d | %g | %d | %.3g", spacing, nodes, dt, count, largest)
-                if (got != want) { print "refinement_table.gp: " got ", not " want; exit 1 }
                 found = 1
+                split($0, cell, / *\| */)
+                got = cell[2] " | " cell[3] " | " cell[4] " | " cell[5] " | " cell[6] " | " cell[7]
+                stable = largest != "unstable"
+                ordered = k > 0 && stable && previous != "unstable" && previous > 0
+                order = ordered ? sprintf("%.2f", log(previous / largest) / log(2)) : "-"
+                want = sprintf("%g | %d | %g | %d | %s | %s", spacing, nodes, dt, count,
+                    stable ? sprintf("%.3g", largest) : "unstable", order)
+                if (got != want) { print "refinement_table.gp: " got ", not " want; exit 1 }
             }
             END { if (!found) { print "refinement_table.gp: no row " k + 1; exit 1 } }' \
-            "$work/exact.txt" "$work/grid.$k" "$work/refinement.md" >&2 ||
-            fail "the refinement table is not what the grids give"
+            "$work/refinement.md" >&2 || fail "the refinement table is not what the grids give"
+        previous=$largest
     done
 
     # Stability: the limit of every mode's factor, rounded down, never up.

@@ -202,29 +202,58 @@ print figure("space_factor", sprintf("%.5f", (sin(theta) / theta)**2))
 y = 1 - g[1]
 print figure("time_factor", sprintf("%.5f", -log(1 - y) / y))
 
-# How long each takes to come within 10 and within 1 of the straight line at every node.
+# How long each takes to come within 10 and within 1 of the straight line at every node. Each
+# distance falls for good once it has started to, so the first step or time within it is found by
+# doubling until one is within it and then halving, whatever its size. The scheme's distance falls
+# only while every mode decays, and otherwise the rod never settles and no figure is printed.
+settles = 1
+do for [j = 1:nodes - 2] {
+    settles = settles && abs(g[j]) < 1
+}
 do for [tolerance in "10 1"] {
     within = real(tolerance)
-    low = 1
-    high = 100000
-    # The scheme's distance from the line falls step by step, so the first step within it is
-    # found by halving.
-    while (high - low > 1) {
-        middle = int((low + high) / 2)
-        far = 0
-        do for [i = 1:interior] {
-            far = larger(far, abs(scheme(i, middle) - grid_line(i)))
+    if (settles) {
+        low = 0
+        high = 1
+        while (1) {
+            far = 0
+            do for [i = 1:interior] {
+                far = larger(far, abs(scheme(i, high) - grid_line(i)))
+            }
+            if (far < within) {
+                break
+            }
+            low = high
+            high = 2 * high
         }
-        if (far < within) {
-            high = middle
-        } else {
-            low = middle
+        while (high - low > 1) {
+            middle = int((low + high) / 2)
+            far = 0
+            do for [i = 1:interior] {
+                far = larger(far, abs(scheme(i, middle) - grid_line(i)))
+            }
+            if (far < within) {
+                high = middle
+            } else {
+                low = middle
+            }
         }
+        print figure("within_" . tolerance . "_steps", grouped(high))
     }
-    print figure("within_" . tolerance . "_steps", grouped(high))
     # So does the heat equation's, in time; halving to well below one time unit.
     low = 0.0
-    high = 1e7
+    high = time_step
+    while (1) {
+        far = 0
+        do for [i = 1:interior] {
+            far = larger(far, abs(exact(i * L, high) - steady(i * L)))
+        }
+        if (far < within) {
+            break
+        }
+        low = high
+        high = 2 * high
+    }
     while (high - low > 0.01) {
         middle = (low + high) / 2
         far = 0

@@ -54,6 +54,19 @@ command -v gnuplot >/dev/null || die "gnuplot is needed, and it is not installed
 # parameters agree and the program was built from main.cpp as it is.
 mismatch=$(sh tools/lib/parameters.sh . --agree 2>&1) || die "$(tr '\n' ';' <<<"$mismatch" | sed 's/;$//; s/;/; /g')"
 [ ! main.cpp -nt build/heat ] || die "build/heat is older than main.cpp: build it again"
+# A time step above this grid's stability limit is said before anything else: much of what the
+# documents say then no longer holds.
+beyond=$(cd tools && gnuplot 2>&1 <<'EOF'
+caller = "./refresh.gp"
+load "./lib/rod.gp"
+set print "-"
+if (time_step > rod_limit_step) {
+    print sprintf("time step %g is above this grid's stability limit, %g", time_step, \
+        down_to(rod_limit_step, 6))
+}
+EOF
+) || die "tools/lib/rod.gp cannot be read: $(tail -n 1 <<<"$beyond")"
+[ -z "$beyond" ] || say "$beyond"
 command -v flock >/dev/null || die "flock is needed, and it is not installed"
 # The repository's top folder is never replaced, so its lock holds for the whole run.
 exec 9<.
