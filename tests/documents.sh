@@ -151,6 +151,41 @@ a program older than main.cpp	touch main.cpp	refresh.sh: build/heat is older tha
 EOF
     )
 
+    # A claim that no longer holds is listed, by --check and by a refresh that still brings every
+    # figure up to date, and fails both; a claim marked but not evaluated, or evaluated but not
+    # marked, stops the refresh with one line and changes nothing.
+    local claimed
+    claimed="README.md:$(line_of "$readme" '<!--claim:positive-->'): the answer is positive no longer holds: it is -42"
+    rm -rf "$work/odd"
+    cp -a "$fixture" "$work/odd"
+    sed -i 's/^print "claim:positive holds: .*/print "claim:positive fails: the answer is positive: it is -42"/' \
+        "$work/odd/tools/figures.gp"
+    status=0
+    (cd "$work/odd" && tools/refresh.sh --check) >"$work/out" 2>"$work/err" || status=$?
+    expect_failure_status 1 "a claim that no longer holds, checked" "$status" "$claimed"
+    sed -i 's/^print "answer 42"$/print "answer 43"/' "$work/odd/tools/figures.gp"
+    status=0
+    (cd "$work/odd" && tools/refresh.sh) >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" -eq 1 ] || fail "a claim that no longer holds: the refresh ended with status $status"
+    [ "$(tail -n 1 "$work/err")" = "$claimed" ] || fail "a claim that no longer holds: $(cat "$work/err")"
+    grep -q '43<!--answer-->' "$work/odd/README.md" || fail "a claim that no longer holds stopped the refresh"
+    [ "$(grep -rc 'no longer holds' "$work/err")" -eq 1 ] || fail "\"no longer holds\" in another line"
+    while IFS=$'\t' read -r name make said; do
+        rm -rf "$work/odd" "$work/odd.before"
+        cp -a "$fixture" "$work/odd"
+        (cd "$work/odd" && sh -c "$make")
+        cp -a "$work/odd" "$work/odd.before"
+        status=0
+        (cd "$work/odd" && tools/refresh.sh) >"$work/out" 2>"$work/err" || status=$?
+        expect_failure_status 2 "$name" "$status" "$said"
+        diff -r "$work/odd.before" "$work/odd" >&2 || fail "$name: a file changed"
+    done < <(rows <<EOF
+# name	the change, a shell command	the one line
+a claim marked but not evaluated	sed -i '/claim:positive/d' tools/figures.gp	refresh.sh: a marked figure that no refresh can mend: README.md:$(line_of "$readme" '<!--claim:positive-->'): positive is marked, but figures.gp evaluates no claim of that name
+a claim evaluated but not marked	sed -i 's/<!--claim:positive-->//' README.md	refresh.sh: figures.gp evaluates the claim positive, and no document marks it
+EOF
+    )
+
     # A time step above this grid's stability limit is said first, with the limit, rounded down.
     local step limit
     step=$(awk -v N="$(parameter N)" -v L="$(parameter L)" -v C="$(parameter C)" -v K="$(parameter K)" '

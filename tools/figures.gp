@@ -23,6 +23,10 @@ up(v, d) = unpadded(sprintf(sprintf("%%.%de", d - 1), up_to(v, d)))
 down(v, d) = unpadded(sprintf(sprintf("%%.%de", d - 1), down_to(v, d)))
 set print $out
 figure(name, value) = sprintf("%s %s", name, value)
+# A sentence of the documents whose truth follows from the numbers: what it says, whether it holds
+# for the parameters, and the numbers that break it where it does not (marks.awk).
+claim(name, holds, saying, why) = sprintf("claim:%s %s: %s", name, holds ? "holds" : "fails", \
+    holds ? saying : saying . ": " . why)
 
 # The parameters, and what follows from them at once.
 print figure("nodes", sprintf("%d", nodes))
@@ -47,6 +51,13 @@ print figure("rod_length", sprintf("%g", len))
 print figure("last_time", sprintf("%g", steps * time_step))
 print figure("weights", sprintf("%g, %g and %g", mnoj, 1 - 2 * mnoj, mnoj))
 print figure("six_r", sprintf("%g", 6 * mnoj))
+print claim("weights", 1 - 2 * mnoj >= 0, "the three weights are non-negative", \
+    sprintf("the middle one is %g", 1 - 2 * mnoj))
+print claim("ends_around_start", Tmin < Tstart && Tstart < Tmax, \
+    "the start lies between the cold end and the hot end", \
+    sprintf("the start is %g, the ends %g and %g", Tstart, Tmin, Tmax))
+print claim("time_part", 6 * mnoj < 0.5, "nearly all of the difference comes from the spacing", \
+    sprintf("the time step's part is %g of the spacing's", 6 * mnoj))
 print figure("input_limit", grouped(input_limit))
 print figure("range_low", sprintf("%g", range_low))
 print figure("range_high", sprintf("%g", range_high))
@@ -111,6 +122,18 @@ print figure("nearest_node", word(nearest_at, 1))
 print figure("nearest_step", word(nearest_at, 2))
 print figure("nearest_printed", sprintf("%g", nearest_value))
 print figure("nearest_gap", down(nearest, 2))
+# The middle of the rod after the last step, against the start, within a percent of the larger jump.
+middle = real(word($history[steps], int((nodes - 1) / 2) + 1))
+jump = larger(abs(Tstart - Tmin), abs(Tmax - Tstart))
+print claim("middle", abs(middle - Tstart) < 0.01 * jump, \
+    "after the last step the middle of the rod has hardly moved", \
+    sprintf("node %d is at %g, the start %g", int((nodes - 1) / 2), middle, Tstart))
+print claim("range", lowest >= range_low && highest <= range_high, \
+    "the report stays within the range it starts in", \
+    sprintf("it reaches %g to %g, outside %g to %g", lowest, highest, range_low, range_high))
+print claim("margin", 1000 * apart < nearest, \
+    "the closed form and the time stepping differ by far less than the margin to a rounding boundary", \
+    sprintf("they differ by %g, the margin is %g", apart, nearest))
 
 # The series: what its cut-off leaves at the first report line, where it converges most slowly,
 # and what the rounding of its sum leaves over the whole report.
@@ -140,6 +163,14 @@ print figure("lost", sprintf("%g", mnoj * (Tstart - Tmin)))
 print figure("gained", sprintf("%g", mnoj * (Tmax - Tstart)))
 print figure("exact_moved", up(larger(abs(exact(L, time_step) - Tstart), \
     abs(exact(interior * L, time_step) - Tstart)), 2))
+moved = larger(abs(exact(L, time_step) - Tstart), abs(exact(interior * L, time_step) - Tstart))
+print claim("ahead", abs(mnoj * (Tstart - Tmin)) > moved && abs(mnoj * (Tmax - Tstart)) > moved, \
+    "after one step the report has moved next to the ends more than the heat equation", \
+    sprintf("the report by %g and %g, the heat equation by %g", mnoj * (Tstart - Tmin), \
+    mnoj * (Tmax - Tstart), moved))
+print claim("layer_thin", sqrt(a * time_step) < L, \
+    "the layer one step in is thinner than the spacing", \
+    sprintf("it is %g wide, the spacing %g", sqrt(a * time_step), L))
 
 # The turns of the largest difference over the nodes: its peaks and the dips between them, from
 # the report printed above, as the report's picture and the accuracy table find them.
@@ -150,15 +181,52 @@ load here . "furthest.gp"
 turned(n, rising) = n < steps && \
     (rising ? largest[n + 1] > largest[n] : largest[n + 1] < largest[n])
 n = 1
+turns = ""
 do for [turn in "first_peak dip second_peak"] {
     rising = turn ne "dip"
     while (turned(n, rising)) {
         n = n + 1
     }
+    turns = turns . sprintf(" %d", n)
     print figure(turn, sprintf("%.3g", largest[n]))
     print figure(turn . "_node", sprintf("%d", where[n]))
     print figure(turn . "_step", sprintf("%d", n))
 }
+turn_step(k) = int(word(turns, k))
+print claim("turns", turn_step(1) < turn_step(2) && turn_step(2) < turn_step(3) && \
+    turn_step(3) < steps && largest[turn_step(3)] < largest[turn_step(1)], \
+    "the largest difference rises to a peak, falls to a dip and rises to a second, lower peak " . \
+    "before the last step", sprintf("it turns after steps %d, %d and %d of %d, at %.3g, %.3g " . \
+    "and %.3g", turn_step(1), turn_step(2), turn_step(3), steps, largest[turn_step(1)], \
+    largest[turn_step(2)], largest[turn_step(3)]))
+# Each node's own peak, at the nodes of the peaks table: the four next to each end, or as many as
+# a shorter rod has there.
+ends = interior >= 8 ? 4 : int(interior / 2)
+array peak_at[interior]
+do for [i = 1:interior] {
+    peak_at[i] = 1
+    do for [n = 2:steps] {
+        peak_at[i] = abs(difference[at(n, i)]) > abs(difference[at(peak_at[i], i)]) ? n : peak_at[i]
+    }
+}
+inward = 1
+same = 1
+broken = ""
+do for [k = 2:ends] {
+    if (peak_at[k] <= peak_at[k - 1] || peak_at[interior - k + 1] <= peak_at[interior - k + 2]) {
+        inward = 0
+        broken = sprintf("node %d peaks after step %d, node %d after step %d", k, peak_at[k], \
+            k - 1, peak_at[k - 1])
+    }
+}
+do for [k = 1:ends] {
+    same = same && peak_at[k] == peak_at[interior - k + 1]
+}
+print claim("peaks_inward", inward, \
+    "each node near an end peaks later than its neighbour nearer the end", broken)
+print claim("same_steps", same, "the cold end's nodes peak after the same steps as the hot end's", \
+    sprintf("node 1 peaks after step %d, node %d after step %d", peak_at[1], interior, \
+    peak_at[interior]))
 # The steps that the report's picture shows, with the one where the difference is largest, and
 # the width of the layers then.
 load here . "shown.gp"
@@ -178,6 +246,12 @@ compared = int(word(shown, 3))
 print figure("compared_step", sprintf("%d", compared))
 print figure("hot_at_compared", sprintf("%.3g", difference[at(compared, interior)]))
 print figure("cold_at_compared", sprintf("%.2g", difference[at(compared, 1)]))
+# In proportion to the jumps, one against the other, to within a percent.
+ratio = -difference[at(compared, interior)] / difference[at(compared, 1)]
+jumps = (Tmax - Tstart) / (Tstart - Tmin)
+print claim("proportion", abs(ratio - jumps) <= 0.01 * abs(jumps), \
+    "the differences next to the two ends are in proportion to their jumps", \
+    sprintf("they are in the ratio %.3g, the jumps %.3g", ratio, jumps))
 
 # Stability on this grid: its shortest mode, and the limit that follows from it.
 print figure("cos2", sprintf("%.6f", 1 / (2 * limit_mnoj)))
@@ -201,6 +275,12 @@ theta = pi / (2 * (nodes - 1))
 print figure("space_factor", sprintf("%.5f", (sin(theta) / theta)**2))
 y = 1 - g[1]
 print figure("time_factor", sprintf("%.5f", -log(1 - y) / y))
+print claim("slower", -1 / log(g[1]) > tau / time_step, \
+    "the scheme's slowest mode decays more slowly than the heat equation's", \
+    sprintf("it takes %.6g steps to fall by e, the heat equation %.6g", -1 / log(g[1]), tau / time_step))
+print claim("spacing_wins", (sin(theta) / theta)**2 * (-log(1 - y) / y) < 1, \
+    "the spacing's part wins", sprintf("the two factors are %.5f and %.5f", (sin(theta) / theta)**2, \
+    -log(1 - y) / y))
 
 # How long each takes to come within 10 and within 1 of the straight line at every node. Each
 # distance falls for good once it has started to, so the first step or time within it is found by
@@ -239,6 +319,7 @@ do for [tolerance in "10 1"] {
             }
         }
         print figure("within_" . tolerance . "_steps", grouped(high))
+        scheme_within = high
     }
     # So does the heat equation's, in time; halving to well below one time unit.
     low = 0.0
@@ -268,7 +349,28 @@ do for [tolerance in "10 1"] {
     }
     print figure("within_" . tolerance . "_time", rounded(high))
     print figure("within_" . tolerance . "_equation", rounded(high / time_step))
+    print claim("later_" . tolerance, settles && scheme_within >= high / time_step, \
+        "the scheme comes within " . tolerance . " of the straight line later than the heat equation", \
+        settles ? sprintf("the scheme after %d steps, the heat equation after %.6g", scheme_within, \
+        high / time_step) : "the scheme never settles")
 }
+
+# The refinement table's grids: the order observed from each to the next, about 2 throughout.
+load here . "refinement.gp"
+second_order = 1
+orders = ""
+do for [k = 2:grids] {
+    if (refined_stable(k - 1) && refined_stable(k)) {
+        orders = orders . sprintf(" %.2f", refined_order(k))
+        second_order = second_order && abs(refined_order(k) - 2) <= 0.2
+    } else {
+        orders = orders . " unstable"
+        second_order = 0
+    }
+}
+print claim("order_2", second_order, \
+    "each halving of the spacing divides the difference by about four, order 2", \
+    "the observed orders are" . orders)
 
 # The stability picture's run above the limit: at how many interior nodes the rod has left the
 # range of its ends after the steps it shows. This sets the scheme up for that run.
@@ -279,4 +381,7 @@ do for [i = 1:interior] {
     outside = outside + (scheme(i, stability_after) < Tmin || scheme(i, stability_after) > Tmax)
 }
 print figure("outside", sprintf("%d", outside))
+print claim("sawtooth", outside > 0, "above the limit the rod has left the range of the ends", \
+    sprintf("after %d steps of time step %g it is within %g to %g", stability_after, above_limit, \
+    Tmin, Tmax))
 load here . "emit.gp"

@@ -19,6 +19,11 @@
 # or an interrupt (INT, TERM, HUP) before the renames, gives one line on standard error and exit
 # status 2, changes nothing, and leaves no temporary file behind. A second refresh while one is
 # running refuses to start. See docs/analysis.md, "Trying other parameters".
+#
+# A sentence marked with <!--claim:NAME--> says something that follows from the numbers, and
+# figures.gp evaluates it. Each that fails for the parameters is listed, after everything else is
+# brought up to date, as "FILE:LINE: WHAT IT SAYS no longer holds: WHY", and the status is then 1,
+# with --check as without it.
 set -euo pipefail
 
 say() {
@@ -195,23 +200,28 @@ blocks() {
 
 : >"$work/marked"
 : >"$work/stale"
+: >"$work/claims"
 number=0
 for file in "${documents[@]}"; do
     number=$((number + 1))
     status=0
-    awk -v document="$file" -v marked="$work/marked" -f tools/lib/marks.awk "$work/figures.txt" \
-        "$file" >"$work/marked.$number" 2>"$work/faults" || status=$?
+    awk -v document="$file" -v marked="$work/marked" -v claims="$work/claims" -f tools/lib/marks.awk \
+        "$work/figures.txt" "$file" >"$work/marked.$number" 2>"$work/faults" || status=$?
     [ "$status" -le 1 ] || die "tools/lib/marks.awk failed on $file"
     if [ "$status" -eq 1 ]; then
         # A stale value is mended; any other fault is still there once the values are rewritten.
-        awk -v document="$file" -v marked=/dev/null -f tools/lib/marks.awk "$work/figures.txt" \
-            "$work/marked.$number" >/dev/null 2>"$work/unmended" ||
+        awk -v document="$file" -v marked=/dev/null -v claims=/dev/null -f tools/lib/marks.awk \
+            "$work/figures.txt" "$work/marked.$number" >/dev/null 2>"$work/unmended" ||
             die "a marked figure that no refresh can mend: $(head -n 1 "$work/unmended")"
         cat "$work/faults" >>"$work/stale"
     fi
 done
 while read -r name value; do
-    grep -qx -- "$name" "$work/marked" || die "figures.gp prints $name, $value, and no document marks it"
+    grep -qx -- "$name" "$work/marked" && continue
+    case $name in
+    claim:*) die "figures.gp evaluates the claim ${name#claim:}, and no document marks it" ;;
+    *) die "figures.gp prints $name, $value, and no document marks it" ;;
+    esac
 done <"$work/figures.txt"
 # Only once every marker is known to be sound are the commands run.
 if [ -s "$work/stale" ]; then
@@ -228,7 +238,7 @@ for file in "${documents[@]}"; do
 done
 
 if [ "$mode" = check ]; then
-    cat "$work/listing" >&2
+    cat "$work/listing" "$work/claims" >&2
     if [ "$stale" -gt 0 ]; then
         if [ "$stale" -eq 1 ]; then
             say "1 place is not up to date; tools/refresh.sh mends it"
@@ -237,6 +247,7 @@ if [ "$mode" = check ]; then
         fi
         exit 1
     fi
+    [ ! -s "$work/claims" ] || exit 1
     exit 0
 fi
 
@@ -269,5 +280,7 @@ for ((k = 0; k < ${#installs[@]}; k += 2)); do
     echo "refreshed ${installs[k + 1]}"
 done
 temporaries=()
-cat "$work/listing" >&2
+cat "$work/listing" "$work/claims" >&2
 [ -z "$caught" ] || exit "$caught"
+# The figures are up to date; a sentence that no longer holds is for its author to rewrite.
+[ ! -s "$work/claims" ] || exit 1

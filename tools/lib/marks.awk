@@ -1,5 +1,6 @@
-# Brings the marked figures of a document up to date, for tools/refresh.sh:
-#     awk -v document=NAME -v marked=LIST -f marks.awk FIGURES DOCUMENT >NEW
+# Brings the marked figures of a document up to date, for tools/refresh.sh, and tells the claims
+# of its sentences that no longer hold:
+#     awk -v document=NAME -v marked=LIST -v claims=FAILED -f marks.awk FIGURES DOCUMENT >NEW
 # FIGURES holds `name value` lines, as figures.gp prints them. A figure stands in a document as
 # VALUE<!--name-->, VALUE on the same line as its marker, and NEW is DOCUMENT with each VALUE
 # made the printed one; nothing else changes. The stated VALUE is the whole figure before the
@@ -7,6 +8,11 @@
 # separators and exponents, and its words as they are, preceded by no further part of a number.
 # Each stale or faulty place gives one line on standard error, "NAME:LINE: ...", and the status
 # is then 1. The name of every figure marked is appended to LIST.
+#
+# A sentence whose truth follows from the numbers ends with the marker <!--claim:NAME-->, and
+# FIGURES holds `claim:NAME holds: WHAT IT SAYS` or `claim:NAME fails: WHAT IT SAYS: WHY`, as
+# figures.gp evaluates it for the parameters. For each that fails, the line
+# "NAME:LINE: WHAT IT SAYS no longer holds: WHY" is appended to FAILED; the text is not changed.
 
 BEGIN {
     number = "[-+]?[0-9]+(,[0-9][0-9][0-9])*([.][0-9]+)?(e[-+]?[0-9]+)?"
@@ -67,6 +73,20 @@ NR == FNR {
             continue
         }
         print name >> marked
+        if (name ~ /^claim:/) {
+            if (!(name in printed)) {
+                fault(sprintf("%s is marked, but figures.gp evaluates no claim of that name",
+                    substr(name, 7)))
+            } else if (printed[name] ~ /^fails: /) {
+                said = substr(printed[name], 8)
+                printf "%s:%d: %s no longer holds: %s\n", document, FNR,
+                    substr(said, 1, index(said, ": ") - 1), substr(said, index(said, ": ") + 2) >> claims
+            } else if (printed[name] !~ /^holds: /) {
+                fault(sprintf("claim %s is neither held nor failed: %s", substr(name, 7), printed[name]))
+            }
+            out = out before marker
+            continue
+        }
         if (!(name in printed)) {
             fault(sprintf("%s is marked, but figures.gp prints no figure of that name", name))
             out = out before marker
