@@ -73,8 +73,8 @@ do for [i = 2:nodes - 1] {
 bytes = 0
 apart = 0
 nearest = 1
-lowest = Tmax
-highest = Tmin
+lowest = 1e308
+highest = -1e308
 set print $history
 do for [n = 1:steps] {
     T[1] = Tmin
@@ -88,16 +88,18 @@ do for [n = 1:steps] {
         v = scheme(i - 1, n)
         line = line . sprintf("%g ", v)
         apart = larger(apart, abs(v - T[i]))
-        if (v < lowest) {
-            lowest = v
+        # The extremes as the program computes them, in its own arithmetic.
+        if (T[i] < lowest) {
+            lowest = T[i]
             lowest_at = sprintf("%d %d", i - 1, n)
         }
-        if (v > highest) {
-            highest = v
+        if (T[i] > highest) {
+            highest = T[i]
             highest_at = sprintf("%d %d", i - 1, n)
         }
-        # Values between 100 and 1000 round at the odd multiples of 0.0005.
-        edge = abs(v * 1000 - floor(v * 1000) - 0.5) / 1000
+        # Six significant digits round at the odd multiples of half the sixth digit's unit.
+        unit = v == 0 ? 1 : 10**(floor(log10(abs(v))) - 5)
+        edge = abs(abs(v) / unit - floor(abs(v) / unit) - 0.5) * unit
         if (edge < nearest) {
             nearest = edge
             nearest_value = v
@@ -138,7 +140,9 @@ print claim("margin", 1000 * apart < nearest, \
 # The series: what its cut-off leaves at the first report line, where it converges most slowly,
 # and what the rounding of its sum leaves over the whole report.
 print figure("terms", sprintf("%d", terms))
-tail = sum [n = terms + 1:20 * terms] 600 / (n * pi) * exp(-a * (n * pi / len)**2 * time_step)
+# Each coefficient is at most 2 (|Tstart - Tmin| + |Tstart - Tmax|) / (k pi).
+tail = sum [n = terms + 1:20 * terms] 2 * (abs(Tstart - Tmin) + abs(Tstart - Tmax)) / (n * pi) * \
+    exp(-a * (n * pi / len)**2 * time_step)
 print figure("tail", up(tail, 1))
 longer = 0
 do for [i = 1:interior] {
@@ -212,18 +216,24 @@ do for [i = 1:interior] {
 inward = 1
 same = 1
 broken = ""
+# Later, or both still growing at the last step.
+later(i, j) = peak_at[i] > peak_at[j] || peak_at[i] == steps && peak_at[j] == steps
 do for [k = 2:ends] {
-    if (peak_at[k] <= peak_at[k - 1] || peak_at[interior - k + 1] <= peak_at[interior - k + 2]) {
-        inward = 0
-        broken = sprintf("node %d peaks after step %d, node %d after step %d", k, peak_at[k], \
-            k - 1, peak_at[k - 1])
+    do for [pair in sprintf("%d,%d %d,%d", k, k - 1, interior - k + 1, interior - k + 2)] {
+        i = int(pair[:strstrt(pair, ",") - 1])
+        j = int(pair[strstrt(pair, ",") + 1:])
+        if (!later(i, j)) {
+            inward = 0
+            broken = sprintf("node %d peaks after step %d, node %d after step %d", i, peak_at[i], \
+                j, peak_at[j])
+        }
     }
 }
 do for [k = 1:ends] {
     same = same && peak_at[k] == peak_at[interior - k + 1]
 }
 print claim("peaks_inward", inward, \
-    "each node near an end peaks later than its neighbour nearer the end", broken)
+    "each node near an end peaks later than its neighbour nearer the end, or is still growing", broken)
 print claim("same_steps", same, "the cold end's nodes peak after the same steps as the hot end's", \
     sprintf("node 1 peaks after step %d, node %d after step %d", peak_at[1], interior, \
     peak_at[interior]))
