@@ -8,8 +8,8 @@
 # that differs in one line, as "tools/lib/rod.gp: K = 0.0093, main.cpp: K = 0.0092";
 #     sh tools/lib/parameters.sh SOURCE NAME VALUE [NAME VALUE ...]
 # sets each in both places that hold it, SOURCE/main.cpp and SOURCE/tools/lib/rod.gp, where N is
-# `nodes`, time is `time_step` and steps is `steps`; it fails unless each edit changes exactly one
-# line of each file.
+# `nodes`, time is `time_step` and steps is `steps`; each edit fails unless exactly one line of
+# each file holds that parameter.
 set -eu
 source=$1
 shift
@@ -59,17 +59,11 @@ EOF
     exit
 fi
 
-# changed FILE SED: FILE edited by SED, which must change exactly one line.
+# changed FILE PATTERN REPLACEMENT: FILE with the one line that matches PATTERN (sed's s command)
+# edited; it fails, changing nothing, unless exactly one line matches.
 changed() {
-    before=$(mktemp)
-    cp "$1" "$before"
-    sed -i "$2" "$1"
-    [ "$(diff "$before" "$1" | grep -c '^>')" -eq 1 ] || {
-        cp "$before" "$1"
-        rm -f "$before"
-        fail "$1: \"$2\" did not change exactly one line"
-    }
-    rm -f "$before"
+    [ "$(grep -c -- "$2" "$1")" -eq 1 ] || fail "$1: not exactly one line holds \"$2\""
+    sed -i "s/$2/$3/" "$1"
 }
 
 while [ $# -ge 2 ]; do
@@ -77,8 +71,8 @@ while [ $# -ge 2 ]; do
     shift 2
     case $name in
     steps)
-        changed "$program" "s/step < [0-9]*;/step < $value;/"
-        changed "$scripts" "s/^steps = .*/steps = $value/"
+        changed "$program" "step < [0-9]*;" "step < $value;"
+        changed "$scripts" "^steps = .*" "steps = $value"
         ;;
     Tmin | Tmax | Tstart | N | L | C | K | time)
         # A double is written as one in both files, so that gnuplot never divides whole numbers.
@@ -88,13 +82,13 @@ while [ $# -ge 2 ]; do
         *) real=$value.0 ;;
         esac
         case $name in
-        Tstart | L | C | K) changed "$program" "s/^double $name = [^;]*;/double $name = $real;/" ;;
-        *) changed "$program" "s/^\(\(const \)\{0,1\}int $name = \)[^;]*;/\1$value;/" ;;
+        Tstart | L | C | K) changed "$program" "^double $name = [^;]*;" "double $name = $real;" ;;
+        *) changed "$program" "^\(\(const \)\{0,1\}int $name = \)[^;]*;" "\1$value;" ;;
         esac
         case $name in
-        N) changed "$scripts" "s/^nodes = .*/nodes = $value/" ;;
-        time) changed "$scripts" "s/^time_step = .*/time_step = $real/" ;;
-        *) changed "$scripts" "s/^$name = .*/$name = $real/" ;;
+        N) changed "$scripts" "^nodes = .*" "nodes = $value" ;;
+        time) changed "$scripts" "^time_step = .*" "time_step = $real" ;;
+        *) changed "$scripts" "^$name = .*" "$name = $real" ;;
         esac
         ;;
     *) fail "no parameter $name" ;;
