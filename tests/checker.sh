@@ -154,14 +154,16 @@ EOF
     expect_failure "report.gp, one line short" "$status" \
         "report_check.gp: it ends after $((steps - 1)) lines, not $steps"
     # A refusal as the checker stops reading: the rest of the input meets a closed pipe, which
-    # gnuplot's children see as an error rather than a signal, and nothing of that is said.
-    local k
-    for k in 1 2 3 4 5 6 7 8; do
-        status=0
-        sed '1s/^[^ ]*/nan/' "$report" | gnuplot -c "$work/report_check.gp" "$tools/" \
-            >"$work/out" 2>"$work/err" || status=$?
-        expect_failure "a refusal in line 1, run $k" "$status" "report_check.gp: line 1 holds nan, not a number"
-    done
+    # gnuplot's children see as an error rather than a signal, and nothing of that is said. Here
+    # the input is all read before the checker stops, and what follows it comes a fifth of a second
+    # later, when the checker has long gone.
+    fake head 'REAL "$@"; status=$?; sleep 0.2; exit $status'
+    sed -i '$d' "$work/bin/head"
+    status=0
+    sed '1s/^[^ ]*/nan/' "$report" | PATH=$work/bin:$PATH gnuplot -c "$work/report_check.gp" "$tools/" \
+        >"$work/out" 2>"$work/err" || status=$?
+    expect_failure "a refusal in line 1, the pipe closed behind it" "$status" \
+        "report_check.gp: line 1 holds nan, not a number"
     echo "every input refused or read as it should be"
 }
 

@@ -76,13 +76,10 @@ refresh() {
         cp -a "$work/copy.$k" "$work/before.$k"
         printf '%s\n' "$file" >"$work/file.$k"
         printf '%s\n' "${line}${change}" >"$work/change.$k"
-        status=0
-        (cd "$work/copy.$k" && tools/refresh.sh --check) >"$work/out" 2>"$work/err" || status=$?
-        [ "$status" -eq 1 ] || fail "$name: checked with status $status: $(cat "$work/err")"
-        printf '%s\n%s\n' "$said" "refresh.sh: 1 place is not up to date; tools/refresh.sh mends it" |
-            diff - "$work/err" >&2 || fail "$name: not listed as the one place, above"
-        [ ! -s "$work/out" ] || fail "$name: --check printed $(cat "$work/out")"
-        diff -r --exclude=build "$work/before.$k" "$work/copy.$k" >&2 || fail "$name: --check changed a file"
+        printf '%s\n' "$name" >"$work/name.$k"
+        printf '%s\n%s\n' "$said" "refresh.sh: 1 place is not up to date; tools/refresh.sh mends it" \
+            >"$work/said.$k"
+        started "$work/check.$k" "$work/copy.$k" tools/refresh.sh --check
     done < <(rows <<EOF
 # name	file	line	the change, a sed command for that line	the one place listed
 a stale figure	README.md	$(line_of "$readme" '<!--answer-->')	s/42<!--answer-->/43<!--answer-->/	README.md:$(line_of "$readme" '<!--answer-->'): answer: the text says 43, figures.gp prints 42
@@ -95,6 +92,15 @@ a stale stored report	tests/report.txt	1	s/^/1/	tests/report.txt: not the report
 EOF
     )
     [ "$k" -eq 7 ] || fail "$k kinds of stale place, not 7"
+    wait
+    for ((k = 1; k <= 7; k++)); do
+        name=$(cat "$work/name.$k")
+        status=$(cat "$work/check.$k.status")
+        [ "$status" -eq 1 ] || fail "$name: checked with status $status: $(cat "$work/check.$k.err")"
+        diff "$work/said.$k" "$work/check.$k.err" >&2 || fail "$name: not listed as the one place, above"
+        [ ! -s "$work/check.$k.out" ] || fail "$name: --check printed $(cat "$work/check.$k.out")"
+        diff -r --exclude=build "$work/before.$k" "$work/copy.$k" >&2 || fail "$name: --check changed a file"
+    done
 
     # All at once, with a stale picture besides.
     local repo=$work/all file
@@ -115,13 +121,6 @@ EOF
         fail "the refresh did not say what it replaced"
     (cd "$repo" && tools/refresh.sh) >"$work/out" 2>"$work/err" || fail "a second refresh failed: $(cat "$work/err")"
     [ ! -s "$work/out" ] && [ ! -s "$work/err" ] || fail "a second refresh: $(cat "$work/out" "$work/err")"
-
-    # A marker that no refresh can mend, and wrong options.
-    sed -i 's/<!--share-->/<!--no_such_figure-->/' "$repo/README.md"
-    cp -a "$repo" "$work/before"
-    status=0
-    (cd "$repo" && tools/refresh.sh) >"$work/out" 2>"$work/err" || status=$?
-    expect_failure_status 2 "an unknown figure" "$status" "refresh.sh: a marked figure that no refresh can mend: README.md:$(line_of "$readme" '<!--share-->'): no_such_figure is marked, but figures.gp prints no figure of that name"
     local option
     for option in --mend -c "--check --check"; do
         status=0
@@ -130,77 +129,60 @@ EOF
         expect_failure_status 2 "the option $option" "$status" \
             "refresh.sh: usage: tools/refresh.sh [--check | --pictures]"
     done
-    diff -r "$work/before" "$repo" >&2 || fail "a refused refresh changed a file"
 
-    # Copies that do not belong together stop a refresh before anything else, the cause named.
-    local make
-    while IFS=$'\t' read -r name make said; do
-        rm -rf "$work/odd" "$work/odd.before"
-        cp -a "$fixture" "$work/odd"
-        sed -i '$s/^/1/' "$work/odd/tests/report.txt"
-        (cd "$work/odd" && sh -c "$make")
-        cp -a "$work/odd" "$work/odd.before"
-        status=0
-        (cd "$work/odd" && tools/refresh.sh) >"$work/out" 2>"$work/err" || status=$?
-        expect_failure_status 2 "$name" "$status" "$said"
-        diff -r "$work/odd.before" "$work/odd" >&2 || fail "$name: a file changed"
-    done < <(rows <<EOF
-# name	the change, a shell command	the one line
-parameters that differ	sed -i 's/^K = .*/K = 1.5/' tools/lib/rod.gp	refresh.sh: tools/lib/rod.gp: K = 1.5, main.cpp: K = $(parameter K)
-a program older than main.cpp	touch main.cpp	refresh.sh: build/heat is older than main.cpp: build it again
-EOF
-    )
-
-    # A claim that no longer holds is listed, by --check and by a refresh that still brings every
-    # figure up to date, and fails both; a claim marked but not evaluated, or evaluated but not
-    # marked, stops the refresh with one line and changes nothing.
-    local claimed
-    claimed="README.md:$(line_of "$readme" '<!--claim:positive-->'): the answer is positive no longer holds: it is -42"
-    rm -rf "$work/odd"
-    cp -a "$fixture" "$work/odd"
-    sed -i 's/^print "claim:positive holds: .*/print "claim:positive fails: the answer is positive: it is -42"/' \
-        "$work/odd/tools/figures.gp"
-    status=0
-    (cd "$work/odd" && tools/refresh.sh --check) >"$work/out" 2>"$work/err" || status=$?
-    expect_failure_status 1 "a claim that no longer holds, checked" "$status" "$claimed"
-    sed -i 's/^print "answer 42"$/print "answer 43"/' "$work/odd/tools/figures.gp"
-    status=0
-    (cd "$work/odd" && tools/refresh.sh) >"$work/out" 2>"$work/err" || status=$?
-    [ "$status" -eq 1 ] || fail "a claim that no longer holds: the refresh ended with status $status"
-    [ "$(tail -n 1 "$work/err")" = "$claimed" ] || fail "a claim that no longer holds: $(cat "$work/err")"
-    grep -q '43<!--answer-->' "$work/odd/README.md" || fail "a claim that no longer holds stopped the refresh"
-    [ "$(grep -rc 'no longer holds' "$work/err")" -eq 1 ] || fail "\"no longer holds\" in another line"
-    while IFS=$'\t' read -r name make said; do
-        rm -rf "$work/odd" "$work/odd.before"
-        cp -a "$fixture" "$work/odd"
-        (cd "$work/odd" && sh -c "$make")
-        cp -a "$work/odd" "$work/odd.before"
-        status=0
-        (cd "$work/odd" && tools/refresh.sh) >"$work/out" 2>"$work/err" || status=$?
-        expect_failure_status 2 "$name" "$status" "$said"
-        diff -r "$work/odd.before" "$work/odd" >&2 || fail "$name: a file changed"
-    done < <(rows <<EOF
-# name	the change, a shell command	the one line
-a claim marked but not evaluated	sed -i '/claim:positive/d' tools/figures.gp	refresh.sh: a marked figure that no refresh can mend: README.md:$(line_of "$readme" '<!--claim:positive-->'): positive is marked, but figures.gp evaluates no claim of that name
-a claim evaluated but not marked	sed -i 's/<!--claim:positive-->//' README.md	refresh.sh: figures.gp evaluates the claim positive, and no document marks it
-EOF
-    )
-
-    # A time step above this grid's stability limit is said first, with the limit, rounded down.
+    # Each of these, in a copy of its own, ends a refresh or a check with the status and the one
+    # line given, and changes nothing: a marker that no refresh can mend; copies that do not belong
+    # together, stopped before anything else with the cause named; a claim marked but not evaluated,
+    # or evaluated but not marked; a claim that no longer holds; and a time step above this grid's
+    # stability limit, said first with the limit rounded down.
     local step limit
     step=$(awk -v N="$(parameter N)" -v L="$(parameter L)" -v C="$(parameter C)" -v K="$(parameter K)" '
         BEGIN { M = N - 1; pi = atan2(0, -1); limit = C * L * L / K / (2 * cos(pi / (2 * M)) ^ 2)
             unit = 10 ^ (int(log(limit) / log(10)) - 5)
             printf "%d %.6g\n", int(limit) + 1, int(limit / unit) * unit }')
     limit=${step#* } step=${step%% *}
-    rm -rf "$work/odd"
-    cp -a "$fixture" "$work/odd"
-    sh "$tools/lib/parameters.sh" "$work/odd" time "$step"
-    touch -r "$heat" "$work/odd/main.cpp"
-    status=0
-    (cd "$work/odd" && tools/refresh.sh --check) >"$work/out" 2>"$work/err" || status=$?
-    expect_failure_status 0 "a time step above the limit" "$status" \
-        "refresh.sh: time step $step is above this grid's stability limit, $limit"
+    local claimed make run want cases
+    claimed="README.md:$(line_of "$readme" '<!--claim:positive-->'): the answer is positive no longer holds: it is -42"
+    cases=$(rows <<EOF
+# name	the change, a shell command	the option, or -	status	the one line
+an unknown figure	sed -i 's/<!--share-->/<!--no_such_figure-->/' README.md	-	2	refresh.sh: a marked figure that no refresh can mend: README.md:$(line_of "$readme" '<!--share-->'): no_such_figure is marked, but figures.gp prints no figure of that name
+parameters that differ	sed -i '\$s/^/1/' tests/report.txt; sed -i 's/^K = .*/K = 1.5/' tools/lib/rod.gp	-	2	refresh.sh: tools/lib/rod.gp: K = 1.5, main.cpp: K = $(parameter K)
+a program older than main.cpp	sed -i '\$s/^/1/' tests/report.txt; touch main.cpp	-	2	refresh.sh: build/heat is older than main.cpp: build it again
+a claim marked but not evaluated	sed -i '/claim:positive/d' tools/figures.gp	-	2	refresh.sh: a marked figure that no refresh can mend: README.md:$(line_of "$readme" '<!--claim:positive-->'): positive is marked, but figures.gp evaluates no claim of that name
+a claim evaluated but not marked	sed -i 's/<!--claim:positive-->//' README.md	-	2	refresh.sh: figures.gp evaluates the claim positive, and no document marks it
+a claim that no longer holds	sed -i 's/^print "claim:positive holds: .*/print "claim:positive fails: the answer is positive: it is -42"/' tools/figures.gp	--check	1	$claimed
+a time step above the limit	sh "\$tools/lib/parameters.sh" . time $step && touch -r "\$heat" main.cpp	--check	0	refresh.sh: time step $step is above this grid's stability limit, $limit
+EOF
+    )
+    k=0
+    while IFS=$'\t' read -r name make option status want; do
+        k=$((k + 1))
+        cp -a "$fixture" "$work/case.$k"
+        (cd "$work/case.$k" && tools=$tools heat=$heat sh -c "$make") || fail "$name: the change failed"
+        cp -a "$work/case.$k" "$work/case.$k.before"
+        [ "$option" != - ] || option=
+        # shellcheck disable=SC2086 # no option, or one word
+        started "$work/case.$k" "$work/case.$k" tools/refresh.sh $option
+    done <<<"$cases"
+    # A claim that no longer holds still lets the refresh bring every figure up to date.
+    cp -a "$fixture" "$work/claim"
+    sed -i 's/^print "claim:positive holds: .*/print "claim:positive fails: the answer is positive: it is -42"/; s/^print "answer 42"$/print "answer 43"/' \
+        "$work/claim/tools/figures.gp"
+    started "$work/claim" "$work/claim" tools/refresh.sh
+    wait
+    k=0
+    while IFS=$'\t' read -r name make option status want; do
+        k=$((k + 1))
+        run=$work/case.$k
+        [ "$(cat "$run.status")" -eq "$status" ] || fail "$name: status $(cat "$run.status"), not $status: $(cat "$run.err")"
+        [ "$(cat "$run.err")" = "$want" ] || fail "$name: standard error holds \"$(cat "$run.err")\", not \"$want\""
+        [ ! -s "$run.out" ] || fail "$name: printed $(cat "$run.out")"
+        diff -r --exclude=build "$run.before" "$run" >&2 || fail "$name: a file changed"
+    done <<<"$cases"
+    [ "$(cat "$work/claim.status")" -eq 1 ] || fail "a claim that no longer holds: the refresh ended with status $(cat "$work/claim.status")"
+    [ "$(tail -n 1 "$work/claim.err")" = "$claimed" ] || fail "a claim that no longer holds: $(cat "$work/claim.err")"
+    grep -q '43<!--answer-->' "$work/claim/README.md" || fail "a claim that no longer holds stopped the refresh"
+    [ "$(grep -c 'no longer holds' "$work/claim.err")" -eq 1 ] || fail "\"no longer holds\" in another line"
     echo "every stale place listed and mended"
 }
 

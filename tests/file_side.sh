@@ -121,9 +121,10 @@ failed_writes() {
         "temperature.gp: it ends after 3 lines, not $steps"
     [ ! -e "$work/pictures/new.png" ] || fail "a picture was made from a refused input"
     status=0
+    # The small picture is 2 KB or so: a limit of 1 KB cuts it short.
     (
-        ulimit -f 20
-        exec "$tools/picture.sh" "$tools/temperature.gp" "$picture" <"$report"
+        ulimit -f 1
+        exec "$tools/picture.sh" "$dot" "$picture"
     ) >"$work/out" 2>"$work/err" || status=$?
     expect_failure "a file-size limit" "$status" \
         "picture.sh: the picture could not be written in full to $picture"

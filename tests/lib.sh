@@ -142,3 +142,16 @@ fixture_repository() {
     cp -p "$source/main.cpp" "$1/"
     (cd "$1" && tools/picture.sh tools/dot.gp docs/dot.png) || fail "the fixture's picture was not drawn"
 }
+
+# started RUN FOLDER COMMAND...: COMMAND run in FOLDER in the background, its output in RUN.out
+# and RUN.err and its exit status in RUN.status, so that cases that take a while run at once;
+# `wait` waits for them all.
+started() {
+    local run=$1 folder=$2
+    shift 2
+    (
+        status=0
+        cd "$folder" && "$@" >"$run.out" 2>"$run.err" || status=$?
+        echo "$status" >"$run.status"
+    ) &
+}

@@ -65,37 +65,45 @@ EOF
 # tabulate SCRIPT [INPUT]: the drawing script writes what each panel plots as tables into
 # $work/tables/, instead of drawing; it must succeed silently.
 tabulate() {
-    rm -rf "$work/tables"
-    mkdir "$work/tables"
-    gnuplot -e "tables = $(gnuplot_string "$work/tables/")" -c "$tools/$1" "$work/unused.png" \
-        <"${2:-/dev/null}" >"$work/out" 2>"$work/err" || fail "$1 failed: $(cat "$work/err")"
-    [ ! -s "$work/err" ] && [ ! -s "$work/out" ] || fail "$1 said: $(cat "$work/err" "$work/out")"
+    local folder=$work/tables
+    rm -rf "$folder"
+    mkdir "$folder"
+    gnuplot -e "tables = $(gnuplot_string "$folder/")" -c "$tools/$1" "$work/unused.png" \
+        <"${2:-/dev/null}" >"$folder.out" 2>"$folder.err" || fail "$1 failed: $(cat "$folder.err")"
+    [ ! -s "$folder.err" ] && [ ! -s "$folder.out" ] || fail "$1 said: $(cat "$folder.err" "$folder.out")"
     [ ! -e "$work/unused.png" ] || fail "$1 drew a picture while tabulating"
 }
 
 # What each panel of the temperature picture plots: the report's values after the steps shown, the
 # exact solution at the same times, their difference, and every step of the interior. The same
-# values spelt otherwise plot the same tables, and a flat report is drawn.
+# values spelt otherwise plot the same tables, and a flat report is drawn; both meanwhile.
 temperature_picture() {
-    tabulate temperature.gp "$report"
-    gnuplot -c "$tests/panels.gp" temperature "$tools/" "$work/tables/" "$report"
-    # The same values spelt otherwise, 2e2 for 200 and +0198.4 for 198.4, plot the same tables.
-    mv "$work/tables" "$work/tables.report"
     awk '{ for (i = 1; i <= NF; i++) $i = $i == int($i) ? $i / 100 "e2" : "+0" $i; print }' \
         "$report" >"$work/spelled.txt"
     ! cmp -s "$work/spelled.txt" "$report" || fail "the values are spelt as in the report"
-    tabulate temperature.gp "$work/spelled.txt"
+    awk 'NR == 1 { value = $1 } { for (i = 1; i <= NF; i++) $i = value; print }' "$report" \
+        >"$work/flat.txt"
+    # A background job's standard input is its own redirection, not the caller's.
+    mkdir "$work/tables.spelled"
+    started "$work/spelled" "$work" sh -c 'exec gnuplot -e "tables = $1" -c "$2" "$3" <"$4"' sh \
+        "$(gnuplot_string "$work/tables.spelled/")" "$tools/temperature.gp" "$work/unused.png" \
+        "$work/spelled.txt"
+    started "$work/flat" "$work" sh -c 'exec gnuplot -c "$1" "$2" <"$3"' sh "$tools/temperature.gp" \
+        "$work/flat.png" "$work/flat.txt"
+    tabulate temperature.gp "$report"
+    gnuplot -c "$tests/panels.gp" temperature "$tools/" "$work/tables/" "$report"
+    wait
+    # The same values spelt otherwise, 2e2 for 200 and +0198.4 for 198.4, plot the same tables.
+    [ "$(cat "$work/spelled.status")" -eq 0 ] && [ ! -s "$work/spelled.err" ] && [ ! -s "$work/spelled.out" ] ||
+        fail "values spelt otherwise: $(cat "$work/spelled.err" "$work/spelled.out")"
     local table
     for table in "$work/tables"/*.txt; do
-        cmp "$table" "$work/tables.report/$(basename "$table")" >&2 ||
+        cmp "$table" "$work/tables.spelled/$(basename "$table")" >&2 ||
             fail "values spelt otherwise plot another $(basename "$table")"
     done
     # A flat report, every value the same, is drawn with a colour scale of its own.
-    awk 'NR == 1 { value = $1 } { for (i = 1; i <= NF; i++) $i = value; print }' "$report" \
-        >"$work/flat.txt"
-    gnuplot -c "$tools/temperature.gp" "$work/flat.png" <"$work/flat.txt" >"$work/out" 2>"$work/err" ||
-        fail "a flat report was not drawn: $(cat "$work/err")"
-    [ ! -s "$work/err" ] && [ ! -s "$work/out" ] || fail "a flat report: $(cat "$work/err" "$work/out")"
+    [ "$(cat "$work/flat.status")" -eq 0 ] || fail "a flat report was not drawn: $(cat "$work/flat.err")"
+    [ ! -s "$work/flat.err" ] && [ ! -s "$work/flat.out" ] || fail "a flat report: $(cat "$work/flat.err" "$work/flat.out")"
     expect_picture "$work/flat.png" "$tools/temperature.gp"
 }
 

@@ -6,8 +6,8 @@ source "$(dirname "$0")/lib.sh"
 
 # The tables of the study, whatever the parameters, against computations made here from main.cpp's
 # parameters: the scheme time-stepped in awk, which also prints the stored report digit for
-# digit, and the exact series (checked by exact_solution); and the grid's stability limit from
-# its modes, which the table must give rounded down.
+# digit, and the tests' own exact series, exact.awk; and the grid's stability limit from its
+# modes, which the table must give rounded down.
 tables() {
     local p
     declare -A p
@@ -15,6 +15,21 @@ tables() {
         p[$name]=$value
     done < <(parameters "$source")
     local rod=("${p[N]}" "${p[L]}" "${p[C]}" "${p[K]}" "${p[time]}" "${p[Tmin]}" "${p[Tmax]}" "${p[Tstart]}")
+    # The four tables, printed by their scripts meanwhile; table NAME waits for one, as NAME.md.
+    started "$work/accuracy" "$source" sh -c '"$1" | gnuplot tools/accuracy_table.gp' sh "$heat"
+    local name
+    for name in peaks refinement limit; do
+        started "$work/$name" "$source" gnuplot "tools/${name}_table.gp"
+    done
+    table() {
+        local tries
+        for ((tries = 0; tries < 30000; tries++)); do
+            [ ! -e "$work/$1.status" ] || break
+            sleep 0.01
+        done
+        [ "$(cat "$work/$1.status" 2>/dev/null)" = 0 ] || fail "${1}_table.gp failed: $(cat "$work/$1.err")"
+        cp "$work/$1.out" "$work/$1.md"
+    }
     stepped "${rod[@]}" "${p[steps]}" >"$work/stepped.txt"
     awk '{ for (i = 1; i <= NF; i++) printf "%g ", $i; print "" }' "$work/stepped.txt" |
         cmp - "$tests/report.txt" >&2 || fail "the scheme stepped here does not print tests/report.txt"
@@ -22,27 +37,22 @@ tables() {
     # The heat equation at each node of each grid that is checked, at the times asked for, as
     # `grid node time value` lines: grid 0 the rod at every step, grids 1 to 3 the refined ones
     # at the last step's time.
-    cat >"$work/exact_at.gp" <<'EOF'
-caller = ARG0
-load ARG1 . "lib/rod.gp"
-load here . "exact.gp"
-set print "-"
-do for [s = 1:steps] {
-    do for [i = 1:nodes - 2] {
-        print sprintf("0 %d %d %.17g", i, s, exact(i * L, s * time_step))
-    }
-}
-do for [k = 1:3] {
-    do for [i = 1:(nodes - 1) * 2**k - 1] {
-        print sprintf("%d %d %d %.17g", k, i, steps, exact(i * L / 2**k, steps * time_step))
-    }
+    cat >"$work/exact_at.awk" <<'EOF'
+BEGIN {
+    rod()
+    for (s = 1; s <= steps; s++)
+        for (i = 1; i <= interior; i++) printf "0 %d %d %.17g\n", i, s, exact(i * L, s * dt)
+    for (k = 1; k <= 3; k++)
+        for (i = 1; i <= M * 2 ^ k - 1; i++)
+            printf "%d %d %d %.17g\n", k, i, steps, exact(i * L / 2 ^ k, steps * dt)
 }
 EOF
-    gnuplot -c "$work/exact_at.gp" "$tools/" >"$work/exact.txt" || fail "exact_at.gp failed"
+    awk -v N="${p[N]}" -v L="${p[L]}" -v C="${p[C]}" -v K="${p[K]}" -v dt="${p[time]}" \
+        -v Tmin="${p[Tmin]}" -v Tmax="${p[Tmax]}" -v Tstart="${p[Tstart]}" -v steps="${p[steps]}" \
+        -f "$tests/exact.awk" -f "$work/exact_at.awk" >"$work/exact.txt"
 
     # Accuracy: the report as printed against the heat equation.
-    (cd "$source" && "$heat" | gnuplot tools/accuracy_table.gp) >"$work/accuracy.md" ||
-        fail "accuracy_table.gp failed"
+    table accuracy
     awk -v dt="${p[time]}" -v steps="${p[steps]}" '
         FILENAME == ARGV[1] { if ($1 == 0) equation[$3, $2] = $4; next }
         FILENAME == ARGV[2] {
@@ -76,7 +86,7 @@ EOF
         fail "the accuracy table is not what the report gives"
 
     # Peaks: the scheme stepped here against the heat equation, at the four nodes next to each end.
-    (cd "$source" && gnuplot tools/peaks_table.gp) >"$work/peaks.md" || fail "peaks_table.gp failed"
+    table peaks
     awk -v steps="${p[steps]}" -v interior=$((p[N] - 2)) \
         -v ends=$(((p[N] - 2) >= 8 ? 4 : (p[N] - 2) / 2)) '
         FILENAME == ARGV[1] { if ($1 == 0) equation[$3, $2] = $4; next }
@@ -106,7 +116,7 @@ EOF
 
     # Refinement: the first four grids time-stepped here, each with the order observed against the
     # grid before it, or marked unstable where mnoj is above that grid's own limit.
-    (cd "$source" && gnuplot tools/refinement_table.gp) >"$work/refinement.md" || fail "refinement_table.gp failed"
+    table refinement
     local k spacing nodes dt count largest previous=-1 unstable
     for k in 0 1 2 3; do
         spacing=$(awk -v L="${p[L]}" -v k=$k 'BEGIN { printf "%.17g", L / 2 ^ k }')
@@ -155,7 +165,8 @@ EOF
     done
 
     # Stability: the limit of every mode's factor, rounded down, never up.
-    (cd "$source" && gnuplot tools/limit_table.gp) >"$work/stability.md" || fail "limit_table.gp failed"
+    table limit
+    cp "$work/limit.md" "$work/stability.md"
     awk -v N="${p[N]}" -v L="${p[L]}" -v C="${p[C]}" -v K="${p[K]}" -v t="${p[time]}" '
         function down(v, shown) { return shown <= v && v - shown < 10 ^ (int(log(v) / log(10)) - 5) }
         BEGIN {
@@ -183,6 +194,60 @@ closed_form() {
     cmp "$work/closed.txt" "$report" >&2 || fail "the closed form is not the program's report"
     cmp "$work/closed.txt" "$tests/report.txt" >&2 || fail "the closed form is not tests/report.txt"
     echo "$(wc -l <"$report") lines, the same"
+}
+
+# Every figure that tools/figures.gp prints, against tests/figures.awk, which computes each
+# without tools/: from the parameters, the stored report, the scheme time-stepped by stepped.awk
+# and its closed form and the exact series summed there. The steps at which the scheme comes
+# within 10 and 1 of the straight line are found here by time stepping, as far as it takes.
+figures() {
+    local p name value
+    declare -A p
+    while read -r name value; do
+        p[$name]=$value
+    done < <(parameters "$source")
+    local rod=("${p[N]}" "${p[L]}" "${p[C]}" "${p[K]}")
+    local ends=("${p[Tmin]}" "${p[Tmax]}" "${p[Tstart]}")
+    # The figures printed meanwhile.
+    started "$work/figures" "$source" gnuplot tools/figures.gp
+    stepped "${rod[@]}" "${p[time]}" "${ends[@]}" "${p[steps]}" >"$work/stepped.txt"
+    # first_within TOLERANCE: the first step at which every interior node is within TOLERANCE of
+    # the straight line, stepping twice as far each time it is not yet found.
+    first_within() {
+        local count=1024 found=
+        while [ -z "$found" ]; do
+            found=$(stepped "${rod[@]}" "${p[time]}" "${ends[@]}" "$count" |
+                awk -v N="${p[N]}" -v Tmin="${p[Tmin]}" -v Tmax="${p[Tmax]}" -v within="$1" '{
+                    far = 0
+                    for (i = 1; i <= NF; i++) {
+                        d = $i - (Tmin + (Tmax - Tmin) * i / (N - 1)); d = d < 0 ? -d : d
+                        if (d > far) far = d
+                    }
+                    if (far < within) { print NR; exit }
+                }')
+            count=$((count * 2))
+            [ "$count" -le 16777216 ] || fail "the scheme is not within $1 of the line after $count steps"
+        done
+        echo "$found"
+    }
+    local within_10 within_1 above after outside
+    within_10=$(first_within 10)
+    within_1=$(first_within 1)
+    wait
+    [ "$(cat "$work/figures.status")" -eq 0 ] || fail "figures.gp failed: $(cat "$work/figures.err")"
+    cp "$work/figures.out" "$work/figures.txt"
+    above=$(sed -n 's/^above_limit //p' "$work/figures.txt")
+    after=$(sed -n 's/^stability_after //p' "$work/figures.txt")
+    outside=$(stepped "${rod[@]}" "$above" "${ends[@]}" "$after" | tail -n 1 |
+        awk -v low="${p[Tmin]}" -v high="${p[Tmax]}" '{ for (i = 1; i <= NF; i++) n += $i < low || $i > high }
+            END { print n + 0 }')
+    awk -v N="${p[N]}" -v L="${p[L]}" -v C="${p[C]}" -v K="${p[K]}" -v dt="${p[time]}" \
+        -v Tmin="${p[Tmin]}" -v Tmax="${p[Tmax]}" -v Tstart="${p[Tstart]}" -v steps="${p[steps]}" \
+        -v within_10="$within_10" -v within_1="$within_1" -v outside="$outside" \
+        -f "$tests/exact.awk" -f "$tests/figures.awk" "$work/figures.txt" "$tests/report.txt" \
+        "$work/stepped.txt" >&2 ||
+        fail "figures.gp prints figures that are not what they should be, above"
+    echo "$(grep -c -v '^claim:' "$work/figures.txt") figures agree with the test's own computations"
 }
 
 run_case

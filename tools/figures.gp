@@ -16,8 +16,11 @@ load here . "difference.gp"
 # Whole numbers with a comma between each group of three digits.
 grouped(n) = n < 1000 ? sprintf("%d", n) : grouped(int(n / 1000)) . sprintf(",%03d", int(n) % 1000)
 rounded(v) = grouped(int(v + 0.5))
-# Exponents without their leading zero: 5.7e-7, not 5.7e-07.
-unpadded(s) = strstrt(s, "e-0") == 0 ? s : s[:strstrt(s, "e-0") + 1] . s[strstrt(s, "e-0") + 3:]
+# Exponents without their sign's plus or their leading zero: 5.7e-7, not 5.7e-07, and 1.6e1, not
+# 1.6e+01.
+unpadded(s) = strstrt(s, "e-0") ? s[:strstrt(s, "e-0") + 1] . s[strstrt(s, "e-0") + 3:] : \
+    strstrt(s, "e+0") ? s[:strstrt(s, "e+0")] . s[strstrt(s, "e+0") + 3:] : \
+    strstrt(s, "e+") ? s[:strstrt(s, "e+")] . s[strstrt(s, "e+") + 2:] : s
 # A positive value to d significant digits, rounded up or down (rod.gp), in exponent form.
 up(v, d) = unpadded(sprintf(sprintf("%%.%de", d - 1), up_to(v, d)))
 down(v, d) = unpadded(sprintf(sprintf("%%.%de", d - 1), down_to(v, d)))
@@ -150,8 +153,8 @@ do for [i = 1:interior] {
 }
 print figure("more_terms", sprintf("%d", more_terms))
 print figure("more_terms_moved", sprintf("%g", longer))
-backwards(x, t) = steady(x) + sum [m = 0:terms - 1] coefficient[terms - m] * \
-    sin((terms - m) * pi * x / len) * exp(rate[terms - m] * t)
+backwards(x, t) = steady(x) + sum [m = 0:count_for(t) - 1] coefficient[count_for(t) - m] * \
+    sin((count_for(t) - m) * pi * x / len) * exp(rate[count_for(t) - m] * t)
 reordered = 0
 do for [n = 1:steps] {
     do for [i = 1:interior] {

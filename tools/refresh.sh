@@ -80,6 +80,8 @@ flock -n 9 || die "another refresh is running in this repository"
 work=
 temporaries=()
 cleanup() {
+    # The documents' commands, started below, end before their folder goes.
+    wait
     [ -z "$work" ] || rm -rf -- "$work"
     [ ${#temporaries[@]} -eq 0 ] || rm -f -- "${temporaries[@]}"
 }
@@ -117,6 +119,34 @@ if differ tests/report.txt "$work/report.txt"; then
     install "$work/report.txt" tests/report.txt
 fi
 
+# Every command that the documents show, started at once, in the order they stand in, while the
+# figures are computed: command k's output in $work/command.k and its exit status in
+# $work/command.k.status. A check leaves out a picture that is drawn, which prints nothing.
+fence='```'
+commands=0
+for file in "${documents[@]}"; do
+    mapfile -t lines <"$file"
+    for ((i = 0; i < ${#lines[@]}; i++)); do
+        [ "${lines[i]}" = "$fence" ] && [[ ${lines[i + 1]:-} == '$ '* ]] || continue
+        command=${lines[i + 1]#\$ }
+        commands=$((commands + 1))
+        if [ "$mode" = check ] && [[ $command =~ $draws ]] && [ "${lines[i + 2]:-}" = "$fence" ]; then
+            : >"$work/command.$commands"
+            echo 0 >"$work/command.$commands.status"
+        else
+            (
+                status=0
+                bash -c "$command" >"$work/command.$commands" 2>&1 </dev/null || status=$?
+                echo "$status" >"$work/command.$commands.status"
+            ) &
+        fi
+        # On to the block's end, as blocks() below goes.
+        for ((i += 2; i < ${#lines[@]}; i++)); do
+            [ "${lines[i]}" != "$fence" ] || break
+        done
+    done
+done
+
 gnuplot tools/figures.gp >"$work/figures.txt" 2>"$work/said" ||
     die "tools/figures.gp failed: $(grep . "$work/said" | tail -n 1)"
 [ -z "$(cut -d' ' -f1 "$work/figures.txt" | sort | uniq -d)" ] || die "figures.gp repeats a name"
@@ -127,11 +157,11 @@ masked() {
 }
 
 # blocks FILE NEW NAME: FILE, known to the reader as NAME, with the output under each command it
-# shows made what the command prints, run from here. A command may fail only where what it shows is
-# one line of a drawing script's refusal, and then only with such a refusal. Each picture that a
-# command draws in build/ is one of docs/.
-fence='```'
+# shows made what the command printed, the commands counted from the last one before. A command
+# may fail only where what it shows is one line of a drawing script's refusal, and then only with
+# such a refusal. Each picture that a command draws in build/ is one of docs/.
 drawn=()
+ran=0
 blocks() {
     local file=$3 i n command start end k status
     local -a lines output shown
@@ -140,7 +170,7 @@ blocks() {
     : >"$2"
     for ((i = 0; i < n; i++)); do
         printf '%s\n' "${lines[i]}" >>"$2"
-        [ "${lines[i]}" = "$fence" ] && [ "${lines[i + 1]:-}" != "${lines[i + 1]#\$ }" ] || continue
+        [ "${lines[i]}" = "$fence" ] && [[ ${lines[i + 1]:-} == '$ '* ]] || continue
         command=${lines[i + 1]#\$ }
         printf '%s\n' "${lines[i + 1]}" >>"$2"
         # What is shown now: the block's lines after the command, or the lines between the output
@@ -162,13 +192,9 @@ blocks() {
         fi
         shown=("${lines[@]:start:end-start}")
 
-        status=0
-        # A picture that is drawn prints nothing, and a check leaves the pictures out: not drawn.
-        if [ "$mode" = check ] && [[ $command =~ $draws ]] && [ "${#shown[@]}" -eq 0 ]; then
-            : >"$work/out"
-        else
-            (bash -c "$command") >"$work/out" 2>&1 </dev/null || status=$?
-        fi
+        ran=$((ran + 1))
+        status=$(cat "$work/command.$ran.status")
+        cp "$work/command.$ran" "$work/out"
         mapfile -t output <"$work/out"
         if [ "$status" -ne 0 ]; then
             [ "${#shown[@]}" -eq 1 ] && [ "${#output[@]}" -eq 1 ] &&
@@ -228,6 +254,7 @@ if [ -s "$work/stale" ]; then
     cat "$work/stale" >>"$work/listing"
     stale=$((stale + $(wc -l <"$work/stale")))
 fi
+wait
 number=0
 for file in "${documents[@]}"; do
     number=$((number + 1))

@@ -1,7 +1,8 @@
 # The exact solution of the heat equation that the heat program's report approximates, for the
-# scripts in tools/ to load after rod.gp: exact(x, t), its series summed to `terms` terms,
-# and steady(x), the straight line it settles to. See docs/analysis.md, "The heat equation and its
-# exact solution", for the series and why `terms` terms are enough from the first report line on.
+# scripts in tools/ to load after rod.gp: exact(x, t), its series summed to as many terms as the
+# time t needs, at most `terms`, and steady(x), the straight line it settles to. See
+# docs/analysis.md, "The heat equation and its exact solution", for the series and why `terms`
+# terms are enough from the first report line on.
 
 # Enough terms for the first report line, one time step in, where the series converges most
 # slowly: the first term left out has decayed below 1e-17 of its size, in whole hundreds.
@@ -20,4 +21,8 @@ do for [n = 1:more_terms] {
 }
 series(x, t, count) = steady(x) + sum [n = 1:count] \
     coefficient[n] * sin(n * pi * x / len) * exp(rate[n] * t)
-exact(x, t) = series(x, t, terms)
+# The terms that the time t needs: every one whose decay factor is still above 1e-17, which are
+# all `terms` one time step in and fewer later; what the rest add is below the rounding of a sum.
+count_for(t) = t <= 0 ? terms : \
+    (ceil(len / pi * sqrt(log(1e17) / (a * t))) < terms ? int(ceil(len / pi * sqrt(log(1e17) / (a * t)))) : terms)
+exact(x, t) = series(x, t, count_for(t))

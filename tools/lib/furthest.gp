@@ -5,13 +5,14 @@
 # doubles, as they are printed. The fixed end nodes agree with the series exactly, so the largest
 # is always at an interior node.
 
+load here . "equation.gp"
 array largest[steps]
 array where[steps]
 peak = 1
 do for [s = 1:steps] {
     largest[s] = -1
-    do for [i = 1:nodes - 2] {
-        d = abs(real(word($history[s], i + 1)) - exact(i * L, s * time_step))
+    do for [i = 1:interior] {
+        d = abs(real(word($history[s], i + 1)) - equation[at(s, i)])
         if (d > largest[s]) {
             largest[s] = d
             where[s] = i
