@@ -38,13 +38,21 @@ docs() {
     # The check draws no picture, so the pictures are drawn meanwhile.
     (cd "$repo" && tools/refresh.sh --check) &
     checking=$!
-    while read -r command; do
-        (cd "$repo" && bash -o pipefail -c "$command") || fail "$command failed"
-        expect_picture "$repo/${command##* }" "$repo/$(sed 's/.* \(tools\/[a-z_]*\.gp\) .*/\1/' <<<"$command")"
+    local commands=()
+    mapfile -t commands < <(cd "$repo" && tools/refresh.sh --pictures)
+    [ "${#commands[@]}" -eq 2 ] || fail "${#commands[@]} commands that draw a picture, not 2"
+    for command in "${commands[@]}"; do
         count=$((count + 1))
-    done < <(cd "$repo" && tools/refresh.sh --pictures)
-    [ "$count" -eq 2 ] || fail "$count commands that draw a picture, not 2"
+        started "$work/draw.$count" "$repo" bash -o pipefail -c "$command"
+    done
     wait "$checking" || status=$?
+    wait
+    count=0
+    for command in "${commands[@]}"; do
+        count=$((count + 1))
+        [ "$(cat "$work/draw.$count.status")" -eq 0 ] || fail "$command failed: $(cat "$work/draw.$count.err")"
+        expect_picture "$repo/${command##* }" "$repo/$(sed 's/.* \(tools\/[a-z_]*\.gp\) .*/\1/' <<<"$command")"
+    done
     [ "$status" -eq 0 ] || fail "a refresh would change the documents, above"
     echo "the documents are up to date, and $count pictures drawn"
 }
