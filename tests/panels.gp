@@ -25,7 +25,7 @@ curves(file) = int(system("wc -l <" . quoted(folder . file . ".titles")))
 # The points of curve k that gnuplot drew (type i), on the rod if asked.
 drawn(file, k) = int(system(sprintf("awk '$NF != \"u\"' %s | wc -l", quoted(sprintf("%s%s.%d", \
     folder, file, k)))))
-# A title's number after `before`: "step 7: report" gives 7 after "step ".
+# A title's number after `before`: "step 7" gives 7 after "step ", "t = 140" 140 after "t = ".
 trimmed(w) = w[strlen(w):] eq ":" || w[strlen(w):] eq "," ? w[:strlen(w) - 1] : w
 after(text, before) = strstrt(text, before) ? \
     real(trimmed(word(text[strstrt(text, before) + strlen(before):], 1))) : NaN
@@ -59,7 +59,7 @@ if (ARG1 eq "temperature") {
     shown = ""
     shown_count = 0
     do for [k = 0:curves("temperature.txt") - 1] {
-        if (strstrt(title("temperature.txt", k), ": report")) {
+        if (strstrt(title("temperature.txt", k), "step ") == 1) {
             shown = shown . sprintf(" %d", after(title("temperature.txt", k), "step "))
             shown_count = shown_count + 1
         }
@@ -94,7 +94,7 @@ if (ARG1 eq "temperature") {
     do for [i = 1:shown_count] {
         s = int(word(shown, i))
         k = i - 1
-        problem = expect(title(file, k) eq sprintf("step %d: report", s), \
+        problem = expect(title(file, k) eq sprintf("step %d", s), \
             sprintf("%s curve %d is \"%s\", not step %d", file, k, title(file, k), s))
         eval complain
         points = nodes

@@ -104,11 +104,19 @@ set yrange [0:1.3]
 set xtics 0, axis_unit, axis_end
 set ytics 0, 0.25, 1.25
 unset key
+# The labels above |g| = 1, where no mode is left of the limit, on the side of their line away
+# from the other one, and one above the other.
 set arrow 1 from time_step, graph 0 to time_step, graph 1 nohead dashtype 3 linecolor "gray30"
-set label 1 sprintf("the program's time step, %g", time_step) at time_step + axis_end / 140, 0.08 \
-    left font ",11"
 set arrow 2 from limit_step, graph 0 to limit_step, graph 1 nohead dashtype 2 linecolor "black"
-set label 2 "the limit" at limit_step - axis_end / 140, 0.08 right font ",11"
+if (time_step < limit_step) {
+    set label 1 sprintf("the program's time step, %g", time_step) \
+        at time_step + axis_end / 140, 1.2 left font ",11"
+    set label 2 "the limit" at limit_step - axis_end / 140, 1.1 right font ",11"
+} else {
+    set label 1 sprintf("the program's time step, %g", time_step) \
+        at time_step + axis_end / 140, 1.2 left font ",11"
+    set label 2 "the limit" at limit_step - axis_end / 140, 1.2 right font ",11"
+}
 if (tabulating) { set table $table; set format "%.17g" }
 plot for [j = 1:modes] abs(factor(j, x)) with lines linewidth 1 linecolor palette cb j \
          title sprintf("mode %d", j), \
@@ -134,6 +142,12 @@ set arrow 2 from limit_step, graph 0 to limit_step, graph 1 nohead dashtype 2 li
 set label 2 sprintf("this grid's limit: %.6g", down_to(limit_step, 6)) \
     at limit_step + 0.0008 * half_step, 1.03 left \
     boxed front font ",11"
+# The program's time step too, where it lies inside the close-up.
+if (time_step > closeup_from && time_step < closeup_to) {
+    set arrow 4 from time_step, graph 0 to time_step, graph 1 nohead dashtype 3 linecolor "gray30"
+    set label 4 sprintf("the program's time step, %g", time_step) \
+        at time_step + 0.0008 * half_step, 0.91 left boxed front font ",11"
+}
 # Each line named on itself, in its own colour; the shorter modes, which are steeper, further left.
 label_at(j) = half_step * (1 - 0.0192 + 0.0192 * (modes - j))
 # The three shortest modes, or all of them on a rod with fewer.
@@ -160,15 +174,24 @@ set title sprintf("The rod after %d steps", stability_after) offset 0, -0.3
 set xlabel "node"
 set ylabel "temperature"
 set xrange [-0.5:nodes - 0.5]
-set xtics 0, 2, nodes - 1
-set yrange [Tmin - 100:Tmax + 100]
-set ytics Tmin - 100, 100, Tmax + 100
+# Node labels at most about ten across this half-width panel.
+set xtics 0, 2 * ceil(nodes / 20.0), nodes - 1
+# Every run whole, however far the one above the limit has gone.
+set yrange [*:*]
+stats $profiles using 1:2 nooutput
+profile_low = STATS_min_y < Tmin ? STATS_min_y : Tmin
+profile_high = STATS_max_y > Tmax ? STATS_max_y : Tmax
+profile_pad = 0.08 * (profile_high - profile_low)
+set yrange [profile_low - profile_pad:profile_high + profile_pad]
+set ytics autofreq
 # The key below the panel, clear of the values that leave the ends' range.
 set key at screen 0.275, screen 0.075 center top font ",11" samplen 2 spacing 1.1 maxrows 4 \
     title "time step" noopaque nobox
 if (tabulating) { set table $table; set format "%.17g" }
+# The run below the limit a broad light band, so that it shows beside the limit's thin black line
+# drawn over it, however close the two lie.
 plot for [k = 1:words(tried)] $profiles index k - 1 using 1:2 with linespoints \
-         pointtype k == 1 ? 6 : 7 pointsize k == 1 ? 1.5 : 0.6 linewidth k == 1 ? 4 : 1.5 \
+         pointtype k == 1 ? 6 : 7 pointsize k == 1 ? 1.5 : 0.6 linewidth k == 1 ? 7 : 1.5 \
          linecolor rgb word(tried_colours, k) title tried_label(k), \
      Tmin with lines dashtype 4 linecolor "gray30" title sprintf("%g and %g, the ends", Tmin, Tmax), \
      Tmax with lines dashtype 4 linecolor "gray30" notitle
@@ -182,15 +205,18 @@ set xlabel "steps"
 set ylabel "largest distance" offset 1, 0
 set xrange [0:runs]
 set xtics 0, 100, runs
-set yrange [1e-2:1e6]
+# Whole powers of ten around every distance drawn.
+set yrange [*:*]
+stats $distance using 1:2 nooutput
+set yrange [10**floor(log10(STATS_min_y > 0 ? STATS_min_y : 1e-3)):10**ceil(log10(STATS_max_y))]
 set logscale y
 set ytics autofreq
 set format y "10^{%T}"
 set key at screen 0.765, screen 0.075 center top font ",11" samplen 2 spacing 1.1 maxrows 3 \
     title "time step" noopaque nobox
 if (tabulating) { set table $table; set format "%.17g" }
-plot for [k = 1:words(tried)] $distance index k - 1 using 1:2 with lines linewidth 1.5 \
-         linecolor rgb word(tried_colours, k) title tried_label(k)
+plot for [k = 1:words(tried)] $distance index k - 1 using 1:2 with lines \
+         linewidth k == 1 ? 6 : 1.5 linecolor rgb word(tried_colours, k) title tried_label(k)
 unset table
 if (tabulating) { table = "distance.txt"; load here . "table.gp" }
 

@@ -44,13 +44,16 @@ set multiplot title sprintf("Heat conduction along a rod of %d nodes, ends held 
 set lmargin at screen 0.09
 set rmargin at screen 0.86
 set xrange [-0.5:nodes - 0.5]
-set xtics 0, 1, nodes - 1
+# Node labels at most about twenty across, and position labels half as many.
+thinned = ceil(nodes / 20.0)
+set xtics 0, thinned, nodes - 1
 set xlabel "node" offset 0, 0.3
 set samples 400
 
+
 # Along the top of the first panel only, the position x = L * node.
 set x2range [-0.5 * L:(nodes - 0.5) * L]
-set x2tics 0, 2 * L, (nodes - 1) * L
+set x2tics 0, 2 * L * thinned, (nodes - 1) * L
 set x2label "position x" offset 0, -0.3
 set tmargin at screen 0.89
 set bmargin at screen 0.655
@@ -60,15 +63,18 @@ set ylabel "temperature"
 set yrange [range_low:range_high]
 set ytics autofreq
 set grid
-set key inside left top box opaque maxrows words(shown) + 1 font ",11" samplen 2
+# The keys stand in the right margin, beside their panels, where they cover no data: the report's
+# steps as points, the exact solution's times as lines.
+set key at screen 0.865, screen 0.89 left top box opaque reverse Left maxrows words(shown) * 2 + 1 \
+    font ",10" samplen 1.5 spacing 1.1
 if (tabulating) { set table $table; set format "%.17g" }
 plot for [i = 1:words(shown)] $history matrix every :::row(i)::row(i) using 1:3 \
          with points pointtype shape(i) pointsize 1.1 linecolor rgb colour(i) \
-         title sprintf("step %d: report", step(i)), \
+         title sprintf("step %d", step(i)), \
      on_rod(steady(x * L), x) with lines dashtype 2 linecolor "gray40" title "steady state", \
      for [i = 1:words(shown)] on_rod(curve(x * L, step(i) * time_step), x) \
          with lines linewidth 0.75 linecolor rgb colour(i) \
-         title sprintf("t = %g: exact", step(i) * time_step)
+         title sprintf("t = %g", step(i) * time_step)
 unset table
 if (tabulating) { table = "temperature.txt"; load here . "table.gp" }
 unset x2tics
@@ -81,7 +87,8 @@ set title "Report minus exact solution at the same steps, at the nodes, where th
 set ylabel "difference"
 set autoscale y
 set ytics autofreq
-set key inside left top box opaque maxrows words(shown) font ",11" samplen 1
+set key at screen 0.865, screen 0.585 left top box opaque reverse Left maxrows words(shown) \
+    font ",10" samplen 1
 if (tabulating) { set table $table; set format "%.17g" }
 plot for [i = 1:words(shown)] $history matrix every :::row(i)::row(i) \
          using 1:($3 - exact($1 * L, step(i) * time_step)) \
