@@ -153,13 +153,15 @@ do for [i = 1:interior] {
 }
 print figure("more_terms", sprintf("%d", more_terms))
 print figure("more_terms_moved", sprintf("%g", longer))
-backwards(x, t) = steady(x) + sum [m = 0:count_for(t) - 1] coefficient[count_for(t) - m] * \
-    sin((count_for(t) - m) * pi * x / len) * exp(rate[count_for(t) - m] * t)
+# The same c terms as exact(x, t) sums, from the last to the first.
+backwards(x, t, c) = steady(x) + sum [m = 0:c - 1] coefficient[c - m] * \
+    sin((c - m) * pi * x / len) * exp(rate[c - m] * t)
 reordered = 0
 do for [n = 1:steps] {
+    count = count_for(n * time_step)
     do for [i = 1:interior] {
         reordered = larger(reordered, \
-            abs(backwards(i * L, n * time_step) - equation[at(n, i)]))
+            abs(backwards(i * L, n * time_step, count) - equation[at(n, i)]))
     }
 }
 print figure("reordered", up(reordered, 1))

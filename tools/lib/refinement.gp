@@ -23,10 +23,27 @@ do for [k = 1:grids] {
         grid_nodes = refined_nodes[k]
         grid_mnoj = mnoj
         load here . "scheme.gp"
+        # Only the modes that have not yet decayed below 1e-17 of the largest coefficient count
+        # after so many steps: on a fine grid, most have gone long before.
+        n = refined_count[k]
+        biggest = 0
+        do for [j = 1:M - 1] {
+            biggest = larger(biggest, abs(beta[j]))
+        }
+        array live[M - 1]
+        live_count = 0
+        do for [j = 1:M - 1] {
+            if (abs(beta[j]) * abs(g[j])**n > 1e-17 * biggest) {
+                live_count = live_count + 1
+                live[live_count] = j
+            }
+        }
         refined_largest[k] = 0
         do for [i = 1:grid_nodes - 2] {
+            value = grid_line(i) + (live_count == 0 ? 0 : sum [q = 1:live_count] \
+                beta[live[q]] * sin(live[q] * pi * i / M) * g[live[q]]**n)
             refined_largest[k] = larger(refined_largest[k], \
-                abs(scheme(i, refined_count[k]) - exact(i * refined_spacing[k], moment)))
+                abs(value - exact(i * refined_spacing[k], moment)))
         }
     }
 }
