@@ -65,14 +65,9 @@ print figure("input_limit", grouped(input_limit))
 print figure("range_low", sprintf("%g", range_low))
 print figure("range_high", sprintf("%g", range_high))
 
-# The report, from the scheme's closed form: its size, its extremes, how far it is from the time
-# stepping done here as the program does it, and how close a printed value comes to a rounding
-# boundary of its six digits. gnuplot counts array elements from 1, so node i is T[i + 1].
-array T[nodes]
-array NewT[nodes]
-do for [i = 2:nodes - 1] {
-    T[i] = Tstart
-}
+# The report, from the scheme's closed form: its size, its extremes, how far it is from the scheme
+# time-stepped as the program does it (stepped.gp, loaded with difference.gp), and how close a
+# printed value comes to a rounding boundary of its six digits.
 bytes = 0
 apart = 0
 nearest = 1
@@ -80,25 +75,20 @@ lowest = 1e308
 highest = -1e308
 set print $history
 do for [n = 1:steps] {
-    T[1] = Tmin
-    T[nodes] = Tmax
-    do for [i = 2:nodes - 1] {
-        NewT[i] = ((T[i - 1] - 2 * T[i]) + T[i + 1]) * mnoj + T[i]
-    }
     line = ""
-    do for [i = 2:nodes - 1] {
-        T[i] = NewT[i]
-        v = scheme(i - 1, n)
+    do for [i = 1:interior] {
+        stepped_value = stepped[at(n, i)]
+        v = scheme(i, n)
         line = line . sprintf("%g ", v)
-        apart = larger(apart, abs(v - T[i]))
+        apart = larger(apart, abs(v - stepped_value))
         # The extremes as the program computes them, in its own arithmetic.
-        if (T[i] < lowest) {
-            lowest = T[i]
-            lowest_at = sprintf("%d %d", i - 1, n)
+        if (stepped_value < lowest) {
+            lowest = stepped_value
+            lowest_at = sprintf("%d %d", i, n)
         }
-        if (T[i] > highest) {
-            highest = T[i]
-            highest_at = sprintf("%d %d", i - 1, n)
+        if (stepped_value > highest) {
+            highest = stepped_value
+            highest_at = sprintf("%d %d", i, n)
         }
         # Six significant digits round at the odd multiples of half the sixth digit's unit.
         unit = v == 0 ? 1 : 10**(floor(log10(abs(v))) - 5)
@@ -106,7 +96,7 @@ do for [n = 1:steps] {
         if (edge < nearest) {
             nearest = edge
             nearest_value = v
-            nearest_at = sprintf("%d %d", i - 1, n)
+            nearest_at = sprintf("%d %d", i, n)
         }
     }
     bytes = bytes + strlen(line) + 1

@@ -3,9 +3,7 @@
 # Computed once however often it is loaded.
 
 if (!exists("equation_ready")) {
-    interior = nodes - 2
     array equation[steps * interior]
-    at(n, i) = (n - 1) * interior + i
     do for [n = 1:steps] {
         do for [i = 1:interior] {
             equation[at(n, i)] = exact(i * L, n * time_step)

@@ -70,5 +70,9 @@ above_limit = up_to(1.04 * rod_limit_step, 2)
 stability_after = 50
 runs = 600
 
+# The interior nodes, and the place of node i after step n in the arrays that hold every step.
+interior = nodes - 2
+at(n, i) = (n - 1) * interior + i
+
 # The larger of two values: gnuplot has no max.
 larger(p, q) = p > q ? p : q

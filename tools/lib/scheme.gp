@@ -18,10 +18,14 @@ gain(j, f) = 1 - 4 * f * sin(j * pi / (2 * M))**2
 # The factor at which the shortest mode's factor reaches -1: this grid's stability limit.
 limit_mnoj = limit_for(grid_nodes)
 
+# beta_j = 2/M sum over i of (Tstart - grid_line(i)) sin(j pi i / M), summed in closed form: with
+# theta = j pi / M, the sines add up to cot(theta / 2) for odd j and to 0 for even j, and the sines
+# times i to -(-1)^j (M / 2) cot(theta / 2). So each coefficient costs the same on any grid.
 array beta[M - 1]
 array g[M - 1]
 do for [j = 1:M - 1] {
-    beta[j] = 2.0 / M * sum [i = 1:M - 1] (Tstart - grid_line(i)) * sin(j * pi * i / M)
+    beta[j] = 2.0 / M * ((j % 2 ? Tstart - Tmin : 0) + (Tmax - Tmin) * (j % 2 ? -0.5 : 0.5)) * \
+        cos(j * pi / (2 * M)) / sin(j * pi / (2 * M))
     g[j] = gain(j, grid_mnoj)
 }
 
