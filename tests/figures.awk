@@ -251,13 +251,13 @@ END {
     expect("layer_first", sprintf("%.2g", sqrt(a * dt)))
     expect("layer_peak", sprintf("%.2g", sqrt(a * peak * dt)))
     expect("layer_last", sprintf("%.2g", sqrt(a * steps * dt)))
-    expect("last", sprintf("%.2g", largest[steps]))
+    expect("last", sprintf("%.3g", largest[steps]))
     expect_tie("last_node", abs(report[steps, printed["last_node"]] - exact(printed["last_node"] * L, \
         steps * dt)), largest[steps])
     compared = shown[3]
     expect("compared_step", compared)
     expect("hot_at_compared", sprintf("%.3g", stepped[compared, interior] - exact(interior * L, compared * dt)))
-    expect("cold_at_compared", sprintf("%.2g", stepped[compared, 1] - exact(L, compared * dt)))
+    expect("cold_at_compared", sprintf("%.3g", stepped[compared, 1] - exact(L, compared * dt)))
 
     # Stability on this grid, from its shortest mode.
     shortest = sin((M - 1) * pi / (2 * M)) ^ 2

@@ -70,7 +70,7 @@ EOF
             split($0, cell, / *\| */)
             s = cell[2] + 0
             if (ties(by[s, cell[5]], largest[s])) node[s] = cell[5]
-            want = sprintf("%d | %g | %.1f | %d", s, s * dt, largest[s], node[s])
+            want = sprintf("%d | %g | %.3g | %d", s, s * dt, largest[s], node[s])
             got = sprintf("%d | %s | %s | %s", s, cell[3], cell[4], cell[5])
             if (got != want) { print "accuracy_table.gp: " got ", not " want; bad++ }
             last = s
@@ -178,11 +178,16 @@ EOF
             if (cell[3] != sprintf("%g", t * K / (C * L * L)) || cell[4] != sprintf("%g", t)) {
                 print "limit_table.gp: " $0; bad++
             } }
+        # The weights of the update, r, 1 - 2 r and r, are all non-negative up to r = 1/2.
+        /^\| all weights non-negative/ { split($0, cell, / *\| */); half = 1
+            if (cell[3] != "0.5" || cell[4] != sprintf("%g", 0.5 * C * L * L / K)) {
+                print "limit_table.gp: " $0; bad++
+            } }
         /^\| this grid/ { split($0, cell, / *\| */); found = 1
             if (!down(limit, cell[3] + 0) || !down(limit * C * L * L / K, cell[4] + 0)) {
                 print "limit_table.gp: " cell[3] " and " cell[4] " are not the limit " limit " rounded down"; bad++
             } }
-        END { if (!found) { print "limit_table.gp: no limit"; bad++ }; exit bad > 0 }' \
+        END { if (!found || !half) { print "limit_table.gp: a row missing"; bad++ }; exit bad > 0 }' \
         "$work/stability.md" >&2 || fail "the stability table is not the grid's limit"
     echo "every table agrees with the computations made here"
 }

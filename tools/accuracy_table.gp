@@ -13,7 +13,8 @@ load here . "report.gp"
 load here . "furthest.gp"
 load here . "shown.gp"
 
-row(label, s) = sprintf("| %s | %g | %.1f | %d |", label, s * time_step, largest[s], where[s])
+# Three significant digits, as the study states every difference.
+row(label, s) = sprintf("| %s | %g | %.3g | %d |", label, s * time_step, largest[s], where[s])
 set print $out
 print "| after step | time | largest difference from the exact solution | at node |"
 print "|---:|---:|---:|---:|"

@@ -105,6 +105,8 @@ do for [n = 1:steps] {
 }
 set print $out append
 print figure("report_bytes", grouped(bytes))
+print claim("pipe_buffer", bytes < 65536, "the whole report fits in a Linux pipe's 64 KiB buffer", \
+    sprintf("it is %d bytes", bytes))
 print figure("lowest", sprintf("%g", lowest))
 print figure("lowest_node", word(lowest_at, 1))
 print figure("highest", sprintf("%g", highest))
@@ -244,13 +246,13 @@ print figure("largest_step", sprintf("%d", peak))
 print figure("layer_first", sprintf("%.2g", sqrt(a * time_step)))
 print figure("layer_peak", sprintf("%.2g", sqrt(a * peak * time_step)))
 print figure("layer_last", sprintf("%.2g", sqrt(a * steps * time_step)))
-print figure("last", sprintf("%.2g", largest[steps]))
+print figure("last", sprintf("%.3g", largest[steps]))
 print figure("last_node", sprintf("%d", where[steps]))
 # Both ends after a step early in the run, the third step shown.
 compared = int(word(shown, 3))
 print figure("compared_step", sprintf("%d", compared))
 print figure("hot_at_compared", sprintf("%.3g", difference[at(compared, interior)]))
-print figure("cold_at_compared", sprintf("%.2g", difference[at(compared, 1)]))
+print figure("cold_at_compared", sprintf("%.3g", difference[at(compared, 1)]))
 # In proportion to the jumps, one against the other, to within a percent.
 ratio = -difference[at(compared, interior)] / difference[at(compared, 1)]
 jumps = (Tmax - Tstart) / (Tstart - Tmin)
@@ -262,6 +264,9 @@ print claim("proportion", abs(ratio - jumps) <= 0.01 * abs(jumps), \
 print figure("cos2", sprintf("%.6f", 1 / (2 * limit_mnoj)))
 print figure("half_step", sprintf("%g", step_for(0.5)))
 print figure("half_ratio", sprintf("%g", step_for(0.5) / time_step))
+print claim("little_above", step_for(limit_mnoj) < 1.1 * step_for(0.5), \
+    "this grid's limit lies a little above the time step of mnoj = 1/2", \
+    sprintf("it is %g, %.3g times %g", step_for(limit_mnoj), limit_mnoj / 0.5, step_for(0.5)))
 print figure("limit_mnoj", sprintf("%g", down_to(limit_mnoj, 6)))
 print figure("limit_step", sprintf("%g", down_to(step_for(limit_mnoj), 6)))
 print figure("below_limit", sprintf("%g", below_limit))
