@@ -19,6 +19,11 @@ function grouped(n,    s) {
     return s
 }
 function rounded(v) { return grouped(int(v + 0.5)) }
+# How far v lies from the nearest boundary at which six significant digits round the other way.
+function edge_of(v,    u) {
+    u = v == 0 ? 1 : 10 ^ (floor10(abs(v)) - 5)
+    return abs(abs(v) / u - int(abs(v) / u) - 0.5) * u
+}
 function unit(v, d) { return 10 ^ (floor10(v) - d + 1) }
 function floor10(v,    e) { e = int(log(v) / log(10)); if (10 ^ e > v) e--; return e }
 # A bound of d significant digits, written as figures are: its exponent without a leading zero.
@@ -156,9 +161,8 @@ END {
             v = stepped[n, i] + 0
             if (v < lowest) { lowest = v; lowest_at = i " " n }
             if (v > highest) { highest = v; highest_at = i " " n }
-            u = v == 0 ? 1 : 10 ^ (floor10(abs(v)) - 5)
-            edge = abs(abs(v) / u - int(abs(v) / u) - 0.5) * u
-            if (edge < nearest) { nearest = edge; nearest_value = v; nearest_at = i " " n }
+            edge = edge_of(v)
+            if (edge < nearest) nearest = edge
             closed = Tmin + (Tmax - Tmin) * i / M
             for (j = 1; j < M; j++) closed += beta[j] * sin(j * pi * i / M) * g[j] ^ n
             apart = max(apart, abs(closed - v))
@@ -171,11 +175,17 @@ END {
     expect_tie("highest_node", stepped[printed["highest_step"], printed["highest_node"]], highest)
     expect_tie("highest_step", stepped[printed["highest_step"], printed["highest_node"]], highest)
     expect_near("apart", apart)
-    expect("nearest_value", sprintf("%.10g", nearest_value))
-    split(nearest_at, at_near, " ")
-    expect("nearest_node", at_near[1])
-    expect("nearest_step", at_near[2])
-    expect("nearest_printed", sprintf("%g", nearest_value))
+    # Where two values lie as near a boundary but for rounding, as on a rod symmetric about its
+    # start, either may be named.
+    named = stepped[printed["nearest_step"], printed["nearest_node"]] + 0
+    checked["nearest_node"] = checked["nearest_step"] = 1
+    if (abs(edge_of(named) - nearest) > 1e-12 * max(1, abs(named))) {
+        print "nearest_node and nearest_step: node " printed["nearest_node"] " after step " \
+            printed["nearest_step"] " is " edge_of(named) " from a boundary, the nearest " nearest
+        bad++
+    }
+    expect("nearest_value", sprintf("%.10g", named))
+    expect("nearest_printed", sprintf("%g", named))
     expect("nearest_gap", bound(nearest, 2, 0))
 
     # The series the scripts sum: enough terms that the first left out one step in has decayed
