@@ -108,15 +108,14 @@ unset key
 # from the other one, and one above the other.
 set arrow 1 from time_step, graph 0 to time_step, graph 1 nohead dashtype 3 linecolor "gray30"
 set arrow 2 from limit_step, graph 0 to limit_step, graph 1 nohead dashtype 2 linecolor "black"
-if (time_step < limit_step) {
+if (time_step < 0.5 * axis_end) {
     set label 1 sprintf("the program's time step, %g", time_step) \
         at time_step + axis_end / 140, 1.2 left font ",11"
-    set label 2 "the limit" at limit_step - axis_end / 140, 1.1 right font ",11"
 } else {
     set label 1 sprintf("the program's time step, %g", time_step) \
-        at time_step + axis_end / 140, 1.2 left font ",11"
-    set label 2 "the limit" at limit_step - axis_end / 140, 1.2 right font ",11"
+        at time_step - axis_end / 140, 1.2 right font ",11"
 }
+set label 2 "the limit" at limit_step - axis_end / 140, 1.1 right font ",11"
 if (tabulating) { set table $table; set format "%.17g" }
 plot for [j = 1:modes] abs(factor(j, x)) with lines linewidth 1 linecolor palette cb j \
          title sprintf("mode %d", j), \
@@ -142,19 +141,35 @@ set arrow 2 from limit_step, graph 0 to limit_step, graph 1 nohead dashtype 2 li
 set label 2 sprintf("this grid's limit: %.6g", down_to(limit_step, 6)) \
     at limit_step + 0.0008 * half_step, 1.03 left \
     boxed front font ",11"
-# The program's time step too, where it lies inside the close-up.
+# The program's time step too, where it lies inside the close-up, named in the title, where no
+# label can lie over a line.
 if (time_step > closeup_from && time_step < closeup_to) {
-    set arrow 4 from time_step, graph 0 to time_step, graph 1 nohead dashtype 3 linecolor "gray30"
-    set label 4 sprintf("the program's time step, %g", time_step) \
-        at time_step + 0.0008 * half_step, 0.91 left boxed front font ",11"
+    set arrow 4 from time_step, graph 0 to time_step, graph 1 nohead dashtype 4 linecolor "gray30"
+    set title sprintf("Close to the limit: mode %d, the shortest, reaches |g| = 1 first; " . \
+        "dash-dotted, the program's time step, %g", modes, time_step) offset 0, -0.3
 }
 # Each line named on itself, in its own colour; the shorter modes, which are steeper, further left.
 label_at(j) = half_step * (1 - 0.0192 + 0.0192 * (modes - j))
 # The three shortest modes, or all of them on a rod with fewer.
 closest = larger(1, modes - 2)
+# A label goes where its line is inside the close-up: at its place if the line is there, else at
+# the first point of the line that is, or nowhere if none is.
+inside(x, y) = x > closeup_from && x < closeup_to && y > 0.905 && y < 1.035
 do for [j = closest:modes] {
-    set label 10 + j sprintf("mode %d", j) at label_at(j), abs(factor(j, label_at(j))) center \
-        boxed front textcolor palette cb j font ",11"
+    spot = label_at(j)
+    if (!inside(spot, abs(factor(j, spot)))) {
+        spot = NaN
+        do for [q = 1:99] {
+            tried_x = closeup_from + (closeup_to - closeup_from) * q / 100.0
+            if (spot != spot && inside(tried_x, abs(factor(j, tried_x)))) {
+                spot = tried_x
+            }
+        }
+    }
+    if (spot == spot) {
+        set label 10 + j sprintf("mode %d", j) at spot, abs(factor(j, spot)) center \
+            boxed front textcolor palette cb j font ",11"
+    }
 }
 if (tabulating) { set table $table; set format "%.17g" }
 plot for [j = closest:modes] abs(factor(j, x)) with lines linewidth 1.5 linecolor palette cb j \
