@@ -15,6 +15,17 @@ run_check() {
         sh "$work/check.sh" >"$work/out" 2>"$work/err" || status=$?
 }
 
+# check_started RUN INPUT VARIANT: run_check in the background, on VARIANT as $variant; its output,
+# standard error and status in RUN.out, RUN.err and RUN.status.
+check_started() {
+    (
+        code=0
+        report=$report variant=$3 sh -c "$2" 2>/dev/null |
+            sh "$work/check.sh" >"$1.out" 2>"$1.err" || code=$?
+        echo "$code" >"$1.status"
+    ) &
+}
+
 checker() {
     cat >"$work/report_check.gp" <<'EOF'
 caller = ARG0
@@ -40,14 +51,8 @@ EOF
     limit=$(sed -n 's/.* -v limit=\([0-9]*\) .*/\1/p' "$work/check.sh")
     [ -n "$limit" ] || fail "no input bound in the checker's command: $(cat "$work/check.sh")"
 
-    local name input why count=0
-    while IFS=$'\t' read -r name input why; do
-        run_check "$input"
-        [ "$(cat "$work/out")" = "!" ] || fail "$name: let through: $(head -c 200 "$work/out")"
-        : >"$work/out"
-        expect_failure "$name" "$status" "report_check.gp: $why"
-        count=$((count + 1))
-    done < <(rows <<EOF
+    local name input why count=0 refusals
+    refusals=$(rows <<EOF
 # name	the input, a shell command	the one line it is refused with, after the script's name
 garbage	echo garbage	line 1 holds garbage, not a number
 three numbers	echo 1 2 3	line 1 holds 3 values, not $values
@@ -75,6 +80,21 @@ endless zero bytes	cat /dev/zero	$limit bytes or more, longer than any report
 endless lines of values	yes "\$(head -1 "\$report")"	more than $steps lines
 EOF
     )
+    # All of them at once, then each looked at.
+    while IFS=$'\t' read -r name input why; do
+        count=$((count + 1))
+        check_started "$work/refused.$count" "$input" /dev/null
+    done <<<"$refusals"
+    wait
+    count=0
+    while IFS=$'\t' read -r name input why; do
+        count=$((count + 1))
+        [ "$(cat "$work/refused.$count.out")" = "!" ] ||
+            fail "$name: let through: $(head -c 200 "$work/refused.$count.out")"
+        : >"$work/out"
+        cp "$work/refused.$count.err" "$work/err"
+        expect_failure "$name" "$(cat "$work/refused.$count.status")" "report_check.gp: $why"
+    done <<<"$refusals"
     [ "$count" -gt 20 ] || fail "only $count refused inputs were tried"
 
     # Each accepted input, and the report it must be read as: both shell commands that change the

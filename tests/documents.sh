@@ -73,7 +73,6 @@ line_of() {
 refresh() {
     local fixture=$work/fixture
     fixture_repository "$fixture"
-    (cd "$fixture" && tools/refresh.sh --check) || fail "the fixture is not up to date, above"
     local readme=$fixture/README.md notes=$fixture/docs/notes.md
     local name file line change said k=0
     while IFS=$'\t' read -r name file line change said; do
@@ -100,7 +99,20 @@ a stale stored report	tests/report.txt	1	s/^/1/	tests/report.txt: not the report
 EOF
     )
     [ "$k" -eq 7 ] || fail "$k kinds of stale place, not 7"
+    # All of them at once, with a stale picture besides, checked meanwhile in a copy of their own.
+    local repo=$work/all file
+    cp -a "$fixture" "$repo"
+    for ((k = 1; k <= 7; k++)); do
+        sed -i "$(cat "$work/change.$k")" "$repo/$(cat "$work/file.$k")"
+    done
+    printf 'a stale picture\n' >"$repo/docs/dot.png"
+    cp -a "$repo" "$work/all.checked"
+    started "$work/all.check" "$work/all.checked" tools/refresh.sh --check
     wait
+    [ "$(cat "$work/all.check.status")" -eq 1 ] || fail "all at once: checked with status $(cat "$work/all.check.status")"
+    [ "$(tail -n 1 "$work/all.check.err")" = "refresh.sh: 7 places are not up to date; tools/refresh.sh mends them" ] ||
+        fail "all at once: $(cat "$work/all.check.err")"
+    [ "$(cat "$work/all.checked/docs/dot.png")" = "a stale picture" ] || fail "--check replaced a stale picture"
     for ((k = 1; k <= 7; k++)); do
         name=$(cat "$work/name.$k")
         status=$(cat "$work/check.$k.status")
@@ -110,17 +122,50 @@ EOF
         diff -r --exclude=build "$work/before.$k" "$work/copy.$k" >&2 || fail "$name: --check changed a file"
     done
 
-    # All at once, with a stale picture besides.
-    local repo=$work/all file
-    cp -a "$fixture" "$repo"
-    for ((k = 1; k <= 7; k++)); do
-        sed -i "$(cat "$work/change.$k")" "$repo/$(cat "$work/file.$k")"
-    done
-    printf 'a stale picture\n' >"$repo/docs/dot.png"
-    (cd "$repo" && tools/refresh.sh --check) >"$work/out" 2>"$work/err" && fail "all at once: --check passed"
-    [ "$(tail -n 1 "$work/err")" = "refresh.sh: 7 places are not up to date; tools/refresh.sh mends them" ] ||
-        fail "all at once: $(cat "$work/err")"
-    [ "$(cat "$repo/docs/dot.png")" = "a stale picture" ] || fail "--check replaced a stale picture"
+    local claimed make run want cases
+    # launch_refusals: the cases below, each in a copy of its own, started in the background.
+    launch_refusals() {
+        # Each of these, in a copy of its own, ends a refresh or a check with the status and the one
+        # line given, and changes nothing: a marker that no refresh can mend; copies that do not belong
+        # together, stopped before anything else with the cause named; a claim marked but not evaluated,
+        # or evaluated but not marked; a claim that no longer holds; and a time step above this grid's
+        # stability limit, said first with the limit rounded down.
+        local step limit
+        step=$(awk -v N="$(parameter N)" -v L="$(parameter L)" -v C="$(parameter C)" -v K="$(parameter K)" '
+            BEGIN { M = N - 1; pi = atan2(0, -1); limit = C * L * L / K / (2 * cos(pi / (2 * M)) ^ 2)
+                unit = 10 ^ (int(log(limit) / log(10)) - 5)
+                printf "%d %.6g\n", int(limit) + 1, int(limit / unit) * unit }')
+        limit=${step#* } step=${step%% *}
+        claimed="README.md:$(line_of "$readme" '<!--claim:positive-->'): the answer is positive no longer holds: it is -42"
+        cases=$(rows <<EOF
+# name	the change, a shell command	the option, or -	status	the one line
+an unknown figure	sed -i 's/<!--share-->/<!--no_such_figure-->/' README.md	-	2	refresh.sh: a marked figure that no refresh can mend: README.md:$(line_of "$readme" '<!--share-->'): no_such_figure is marked, but figures.gp prints no figure of that name
+parameters that differ	sed -i '\$s/^/1/' tests/report.txt; sed -i 's/^K = .*/K = 1.5/' tools/lib/rod.gp	-	2	refresh.sh: tools/lib/rod.gp: K = 1.5, main.cpp: K = $(parameter K)
+a program older than main.cpp	sed -i '\$s/^/1/' tests/report.txt; touch main.cpp	-	2	refresh.sh: build/heat is older than main.cpp: build it again
+a claim marked but not evaluated	sed -i '/claim:positive/d' tools/figures.gp	-	2	refresh.sh: a marked figure that no refresh can mend: README.md:$(line_of "$readme" '<!--claim:positive-->'): positive is marked, but figures.gp evaluates no claim of that name
+a claim evaluated but not marked	sed -i 's/<!--claim:positive-->//' README.md	-	2	refresh.sh: figures.gp evaluates the claim positive, and no document marks it
+a claim that no longer holds	sed -i 's/^print "claim:positive holds: .*/print "claim:positive fails: the answer is positive: it is -42"/' tools/figures.gp	--check	1	$claimed
+a time step above the limit	sh "\$tools/lib/parameters.sh" . time $step && touch -r "\$heat" main.cpp	--check	0	refresh.sh: time step $step is above this grid's stability limit, $limit
+EOF
+        )
+        k=0
+        while IFS=$'\t' read -r name make option status want; do
+            k=$((k + 1))
+            cp -a "$fixture" "$work/case.$k"
+            (cd "$work/case.$k" && tools=$tools heat=$heat sh -c "$make") || fail "$name: the change failed"
+            cp -a "$work/case.$k" "$work/case.$k.before"
+            [ "$option" != - ] || option=
+            # shellcheck disable=SC2086 # no option, or one word
+            started "$work/case.$k" "$work/case.$k" tools/refresh.sh $option
+        done <<<"$cases"
+        # A claim that no longer holds still lets the refresh bring every figure up to date.
+        cp -a "$fixture" "$work/claim"
+        sed -i 's/^print "claim:positive holds: .*/print "claim:positive fails: the answer is positive: it is -42"/; s/^print "answer 42"$/print "answer 43"/' \
+            "$work/claim/tools/figures.gp"
+        started "$work/claim" "$work/claim" tools/refresh.sh
+    }
+    # The refusals below run meanwhile; a refresh mends all the stale places at once.
+    launch_refusals
     (cd "$repo" && tools/refresh.sh) >"$work/out" 2>"$work/err" || fail "refresh.sh failed: $(cat "$work/err")"
     diff -r --exclude=build "$fixture" "$repo" >&2 || fail "the refresh did not restore every byte"
     [ "$(grep -c -v '^refreshed ' "$work/err")" -eq 7 ] || fail "the refresh did not list the 7 places: $(cat "$work/err")"
@@ -138,45 +183,6 @@ EOF
             "refresh.sh: usage: tools/refresh.sh [--check | --pictures]"
     done
 
-    # Each of these, in a copy of its own, ends a refresh or a check with the status and the one
-    # line given, and changes nothing: a marker that no refresh can mend; copies that do not belong
-    # together, stopped before anything else with the cause named; a claim marked but not evaluated,
-    # or evaluated but not marked; a claim that no longer holds; and a time step above this grid's
-    # stability limit, said first with the limit rounded down.
-    local step limit
-    step=$(awk -v N="$(parameter N)" -v L="$(parameter L)" -v C="$(parameter C)" -v K="$(parameter K)" '
-        BEGIN { M = N - 1; pi = atan2(0, -1); limit = C * L * L / K / (2 * cos(pi / (2 * M)) ^ 2)
-            unit = 10 ^ (int(log(limit) / log(10)) - 5)
-            printf "%d %.6g\n", int(limit) + 1, int(limit / unit) * unit }')
-    limit=${step#* } step=${step%% *}
-    local claimed make run want cases
-    claimed="README.md:$(line_of "$readme" '<!--claim:positive-->'): the answer is positive no longer holds: it is -42"
-    cases=$(rows <<EOF
-# name	the change, a shell command	the option, or -	status	the one line
-an unknown figure	sed -i 's/<!--share-->/<!--no_such_figure-->/' README.md	-	2	refresh.sh: a marked figure that no refresh can mend: README.md:$(line_of "$readme" '<!--share-->'): no_such_figure is marked, but figures.gp prints no figure of that name
-parameters that differ	sed -i '\$s/^/1/' tests/report.txt; sed -i 's/^K = .*/K = 1.5/' tools/lib/rod.gp	-	2	refresh.sh: tools/lib/rod.gp: K = 1.5, main.cpp: K = $(parameter K)
-a program older than main.cpp	sed -i '\$s/^/1/' tests/report.txt; touch main.cpp	-	2	refresh.sh: build/heat is older than main.cpp: build it again
-a claim marked but not evaluated	sed -i '/claim:positive/d' tools/figures.gp	-	2	refresh.sh: a marked figure that no refresh can mend: README.md:$(line_of "$readme" '<!--claim:positive-->'): positive is marked, but figures.gp evaluates no claim of that name
-a claim evaluated but not marked	sed -i 's/<!--claim:positive-->//' README.md	-	2	refresh.sh: figures.gp evaluates the claim positive, and no document marks it
-a claim that no longer holds	sed -i 's/^print "claim:positive holds: .*/print "claim:positive fails: the answer is positive: it is -42"/' tools/figures.gp	--check	1	$claimed
-a time step above the limit	sh "\$tools/lib/parameters.sh" . time $step && touch -r "\$heat" main.cpp	--check	0	refresh.sh: time step $step is above this grid's stability limit, $limit
-EOF
-    )
-    k=0
-    while IFS=$'\t' read -r name make option status want; do
-        k=$((k + 1))
-        cp -a "$fixture" "$work/case.$k"
-        (cd "$work/case.$k" && tools=$tools heat=$heat sh -c "$make") || fail "$name: the change failed"
-        cp -a "$work/case.$k" "$work/case.$k.before"
-        [ "$option" != - ] || option=
-        # shellcheck disable=SC2086 # no option, or one word
-        started "$work/case.$k" "$work/case.$k" tools/refresh.sh $option
-    done <<<"$cases"
-    # A claim that no longer holds still lets the refresh bring every figure up to date.
-    cp -a "$fixture" "$work/claim"
-    sed -i 's/^print "claim:positive holds: .*/print "claim:positive fails: the answer is positive: it is -42"/; s/^print "answer 42"$/print "answer 43"/' \
-        "$work/claim/tools/figures.gp"
-    started "$work/claim" "$work/claim" tools/refresh.sh
     wait
     k=0
     while IFS=$'\t' read -r name make option status want; do

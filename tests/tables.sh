@@ -118,20 +118,29 @@ EOF
     # grid before it, or marked unstable where mnoj is above that grid's own limit.
     table refinement
     local k spacing nodes dt count largest previous=-1 unstable
-    for k in 0 1 2 3; do
-        spacing=$(awk -v L="${p[L]}" -v k=$k 'BEGIN { printf "%.17g", L / 2 ^ k }')
-        nodes=$(((p[N] - 1) * 2 ** k + 1))
+    # grid K: spacing, nodes, time step and steps of refined grid K, in those variables.
+    grid() {
+        spacing=$(awk -v L="${p[L]}" -v k="$1" 'BEGIN { printf "%.17g", L / 2 ^ k }')
+        nodes=$(((p[N] - 1) * 2 ** $1 + 1))
         # mnoj fixed: the time step falls with the spacing squared.
-        dt=$(awk -v t="${p[time]}" -v k=$k 'BEGIN { printf "%.17g", t / 4 ^ k }')
+        dt=$(awk -v t="${p[time]}" -v k="$1" 'BEGIN { printf "%.17g", t / 4 ^ k }')
         count=$(awk -v m="$((p[time] * p[steps]))" -v dt="$dt" 'BEGIN { printf "%d", m / dt + 0.5 }')
+    }
+    # The grids time-stepped at once, the last step of each kept.
+    for k in 0 1 2 3; do
+        grid "$k"
+        (stepped "$nodes" "$spacing" "${p[C]}" "${p[K]}" "$dt" "${p[Tmin]}" "${p[Tmax]}" \
+            "${p[Tstart]}" "$count" | tail -n 1 >"$work/grid.$k") &
+    done
+    wait
+    for k in 0 1 2 3; do
+        grid "$k"
         unstable=$(awk -v N="$nodes" -v L="${p[L]}" -v C="${p[C]}" -v K="${p[K]}" -v t="${p[time]}" '
             BEGIN { pi = atan2(0, -1); M = N - 1
                 print (t * K / (C * L * L) > 1 / (2 * cos(pi / (2 * M)) ^ 2)) ? "yes" : "no" }')
         if [ "$unstable" = yes ]; then
             largest=unstable
         else
-            stepped "$nodes" "$spacing" "${p[C]}" "${p[K]}" "$dt" "${p[Tmin]}" "${p[Tmax]}" \
-                "${p[Tstart]}" "$count" | tail -n 1 >"$work/grid.$k"
             largest=$(awk -v k=$k -v count="$count" '
                 FILENAME == ARGV[1] {
                     if (k == 0 && $1 == 0 && $3 == count) equation[$2] = $4
