@@ -175,9 +175,9 @@ EOF
         "report_check.gp: it ends after $((steps - 1)) lines, not $steps"
     # A refusal as the checker stops reading: the rest of the input meets a closed pipe, which
     # gnuplot's children see as an error rather than a signal, and nothing of that is said. Here
-    # the input is all read before the checker stops, and what follows it comes a fifth of a second
+    # the input is all read before the checker stops, and what follows it comes a tenth of a second
     # later, when the checker has long gone.
-    fake head 'REAL "$@"; status=$?; sleep 0.2; exit $status'
+    fake head 'REAL "$@"; status=$?; sleep 0.1; exit $status'
     sed -i '$d' "$work/bin/head"
     status=0
     sed '1s/^[^ ]*/nan/' "$report" | PATH=$work/bin:$PATH gnuplot -c "$work/report_check.gp" "$tools/" \

@@ -142,17 +142,10 @@ failed_writes() {
     expect_failure "a refused input, for the accuracy table" "$status" \
         "accuracy_table.gp: it ends after 3 lines, not $steps"
 
-    # The panels' tables, under a file-size limit far below their size.
+    # The panels' tables, under a file-size limit far below their size, meanwhile.
     mkdir "$work/tables"
-    status=0
-    (
-        trap '' XFSZ
-        ulimit -f 2
-        exec gnuplot -e "tables = $(gnuplot_string "$work/tables/")" -c "$tools/temperature.gp" \
-            "$work/unused.png" <"$report"
-    ) >"$work/out" 2>"$work/err" || status=$?
-    expect_failure "tables under a file-size limit" "$status" \
-        "temperature.gp: the table temperature.txt could not be written in full"
+    started "$work/limited_tables" "$work" sh -c 'trap "" XFSZ; ulimit -f 2; exec gnuplot -e "tables = $1" -c "$2" "$3" <"$4"' \
+        sh "$(gnuplot_string "$work/tables/")" "$tools/temperature.gp" "$work/unused.png" "$report"
 
     # Every script that prints writes through emit.gp, which the tables below prove.
     local script
@@ -198,6 +191,11 @@ failed_writes() {
     }
     [ "$(cat "$work/status")" -eq 141 ] || fail "a reader gone: exit status $(cat "$work/status"), not 141"
     [ ! -s "$work/err" ] || fail "a reader gone: $(cat "$work/err")"
+    wait
+    cp "$work/limited_tables.out" "$work/out"
+    cp "$work/limited_tables.err" "$work/err"
+    expect_failure "tables under a file-size limit" "$(cat "$work/limited_tables.status")" \
+        "temperature.gp: the table temperature.txt could not be written in full"
     echo "every failed write failed"
 }
 
@@ -347,6 +345,11 @@ any_path() {
         cp "$file" "$odd/$prefix$(basename "$file")"
     done
     cp "$tools/picture.sh" "$odd/"
+    # The two longest runs meanwhile: a picture drawn from the copy, and the accuracy table as
+    # the scripts in place print it.
+    started "$work/odd_draw" "$work/elsewhere" sh -c 'exec "$1" "$2" "$3" <"$4"' sh "$odd/picture.sh" \
+        "$odd/${prefix}temperature.gp" "../it's a \"picture\".png" "$report"
+    started "$work/plain_table" "$source" sh -c 'exec gnuplot tools/accuracy_table.gp <"$1"' sh "$report"
     (cd "$work/elsewhere" && gnuplot "$odd/${prefix}closed_form_report.gp") >"$work/odd.txt" ||
         fail "closed_form_report.gp failed from $odd"
     cmp "$work/odd.txt" "$report" >&2 || fail "closed_form_report.gp printed another report from $odd"
@@ -355,16 +358,16 @@ any_path() {
         "$odd/picture.sh" "$odd/${prefix}temperature.gp" "$odd/t.png") >"$work/out" 2>"$work/err" ||
         status=$?
     expect_failure "a renamed copy" "$status" "${prefix}temperature.gp: it ends after 3 lines, not $steps"
-    (cd "$work/elsewhere" && "$odd/picture.sh" "$odd/${prefix}temperature.gp" \
-        "../it's a \"picture\".png" <"$report") || fail "temperature.gp failed from $odd"
-    expect_picture "$work/it's a \"picture\".png" "$tools/temperature.gp"
 
     mkdir "$work/-x"
     cp -R "$tools"/* "$work/-x/"
     (cd "$work" && gnuplot -c -x/accuracy_table.gp <"$report") >"$work/dashed.md" ||
         fail "accuracy_table.gp failed from -x/"
-    (cd "$source" && gnuplot tools/accuracy_table.gp <"$report") | cmp - "$work/dashed.md" >&2 ||
-        fail "accuracy_table.gp printed another table from -x/"
+    wait
+    [ "$(cat "$work/odd_draw.status")" -eq 0 ] || fail "temperature.gp failed from $odd: $(cat "$work/odd_draw.err")"
+    expect_picture "$work/it's a \"picture\".png" "$tools/temperature.gp"
+    [ "$(cat "$work/plain_table.status")" -eq 0 ] || fail "accuracy_table.gp failed: $(cat "$work/plain_table.err")"
+    cmp "$work/plain_table.out" "$work/dashed.md" >&2 || fail "accuracy_table.gp printed another table from -x/"
     (cd "$work/-x" && gnuplot closed_form_report.gp) >"$work/bare.txt" ||
         fail "closed_form_report.gp failed by its bare name in its folder"
     cmp "$work/bare.txt" "$report" >&2 || fail "by its bare name, closed_form_report.gp printed another report"
