@@ -216,7 +216,7 @@ END {
     for (i = 1; i <= interior; i++) moved = max(moved, abs(series(i * L, dt, more, 0) - series(i * L, dt, terms, 0)))
     expect("more_terms_moved", sprintf("%g", moved))
     reordered = 0
-    for (n = 1; n <= steps; n++) {
+    for (n = 1; n <= steps; n += 10) {
         for (i = 1; i <= interior; i++) {
             reordered = max(reordered, abs(series(i * L, n * dt, terms, 1) - series(i * L, n * dt, terms, 0)))
         }

@@ -133,7 +133,7 @@ print claim("margin", 1000 * apart < nearest, \
     sprintf("they differ by %g, the margin is %g", apart, nearest))
 
 # The series: what its cut-off leaves at the first report line, where it converges most slowly,
-# and what the rounding of its sum leaves over the whole report.
+# and what the rounding of its sum leaves.
 print figure("terms", sprintf("%d", terms))
 # Each coefficient is at most 2 (|Tstart - Tmin| + |Tstart - Tmax|) / (k pi).
 tail = sum [n = terms + 1:20 * terms] 2 * (abs(Tstart - Tmin) + abs(Tstart - Tmax)) / (n * pi) * \
@@ -148,8 +148,9 @@ print figure("more_terms_moved", sprintf("%g", longer))
 # The same c terms as exact(x, t) sums, from the last to the first.
 backwards(x, t, c) = steady(x) + sum [m = 0:c - 1] coefficient[c - m] * \
     sin((c - m) * pi * x / len) * exp(rate[c - m] * t)
+# At the first step and every tenth after it: a measure of the rounding, and a tenth of the work.
 reordered = 0
-do for [n = 1:steps] {
+do for [n = 1:steps:10] {
     count = count_for(n * time_step)
     do for [i = 1:interior] {
         reordered = larger(reordered, \
@@ -243,6 +244,20 @@ do for [k = 2:words(shown) - 1] {
 }
 print figure("shown_steps", listed . " and " . word(shown, words(shown)))
 print figure("largest_step", sprintf("%d", peak))
+# The smallest difference that the study shows: of the accuracy table's steps and of the peaks.
+smallest = 1e308
+do for [k = 1:words(shown)] {
+    smallest = largest[int(word(shown, k))] < smallest ? largest[int(word(shown, k))] : smallest
+}
+do for [k = 1:ends] {
+    do for [i in sprintf("%d %d", k, interior - k + 1)] {
+        d = abs(difference[at(peak_at[int(i)], int(i))])
+        smallest = d < smallest ? d : smallest
+    }
+}
+print claim("rounding_below", reordered < 1e-6 * smallest, \
+    "the rounding of the series is far below every difference shown", \
+    sprintf("it is %g, the smallest difference shown %g", reordered, smallest))
 print figure("layer_first", sprintf("%.2g", sqrt(a * time_step)))
 print figure("layer_peak", sprintf("%.2g", sqrt(a * peak * time_step)))
 print figure("layer_last", sprintf("%.2g", sqrt(a * steps * time_step)))
