@@ -244,6 +244,9 @@ do for [k = 2:words(shown) - 1] {
 }
 print figure("shown_steps", listed . " and " . word(shown, words(shown)))
 print figure("largest_step", sprintf("%d", peak))
+print claim("early_near_end", peak <= steps / 3 && (where[peak] == 1 || where[peak] == interior), \
+    "the difference is largest early, and next to an end", \
+    sprintf("it is largest after step %d of %d, at node %d", peak, steps, where[peak]))
 # The smallest difference that the study shows: of the accuracy table's steps and of the peaks.
 smallest = 1e308
 do for [k = 1:words(shown)] {
@@ -396,6 +399,25 @@ do for [k = 2:grids] {
 print claim("order_2", second_order, \
     "each halving of the spacing divides the difference by about four, order 2", \
     "the observed orders are" . orders)
+
+# The stability picture's runs below and at the limit: after the steps it shows, within a fiftieth
+# of the ends' difference of each other at every node.
+array below_run[interior]
+grid_mnoj = factor_for(below_limit)
+load here . "scheme.gp"
+do for [i = 1:interior] {
+    below_run[i] = scheme(i, stability_after)
+}
+grid_mnoj = limit_mnoj
+load here . "scheme.gp"
+apart_runs = 0
+do for [i = 1:interior] {
+    at_limit = scheme(i, stability_after)
+    apart_runs = larger(apart_runs, abs(at_limit - below_run[i]))
+}
+print claim("runs_together", apart_runs < abs(Tmax - Tmin) / 50, \
+    "the runs below and at the limit lie almost on each other", \
+    sprintf("after %d steps they are up to %g apart", stability_after, apart_runs))
 
 # The stability picture's run above the limit: at how many interior nodes the rod has left the
 # range of its ends after the steps it shows. This sets the scheme up for that run.
