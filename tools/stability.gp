@@ -154,7 +154,9 @@ label_at(j) = half_step * (1 - 0.0192 + 0.0192 * (modes - j))
 closest = larger(1, modes - 2)
 # A label goes where its line is inside the close-up: at its place if the line is there, else at
 # the first point of the line that is, or nowhere if none is.
-inside(x, y) = x > closeup_from && x < closeup_to && y > 0.905 && y < 1.035
+# The label's half width, about a sixteenth of the close-up, keeps it inside too.
+inside(x, y) = x > closeup_from + (closeup_to - closeup_from) / 16 && \
+    x < closeup_to - (closeup_to - closeup_from) / 16 && y > 0.905 && y < 1.035
 do for [j = closest:modes] {
     spot = label_at(j)
     if (!inside(spot, abs(factor(j, spot)))) {
