@@ -141,7 +141,7 @@ tail = sum [n = terms + 1:20 * terms] 2 * (abs(Tstart - Tmin) + abs(Tstart - Tma
 print figure("tail", up(tail, 1))
 longer = 0
 do for [i = 1:interior] {
-    longer = larger(longer, abs(series(i * L, time_step, more_terms) - exact(i * L, time_step)))
+    longer = larger(longer, abs(series(i * L, time_step, more_terms) - series(i * L, time_step, terms)))
 }
 print figure("more_terms", sprintf("%d", more_terms))
 print figure("more_terms_moved", sprintf("%g", longer))
@@ -154,7 +154,7 @@ do for [n = 1:steps:10] {
     count = count_for(n * time_step)
     do for [i = 1:interior] {
         reordered = larger(reordered, \
-            abs(backwards(i * L, n * time_step, count) - equation[at(n, i)]))
+            abs(backwards(i * L, n * time_step, count) - series(i * L, n * time_step, count)))
     }
 }
 print figure("reordered", up(reordered, 1))
@@ -163,9 +163,9 @@ print figure("reordered", up(reordered, 1))
 # spacing, and what one step does at the nodes next to the ends.
 print figure("lost", sprintf("%g", mnoj * (Tstart - Tmin)))
 print figure("gained", sprintf("%g", mnoj * (Tmax - Tstart)))
-print figure("exact_moved", up(larger(abs(exact(L, time_step) - Tstart), \
-    abs(exact(interior * L, time_step) - Tstart)), 2))
 moved = larger(abs(exact(L, time_step) - Tstart), abs(exact(interior * L, time_step) - Tstart))
+# A change below the rounding of a double near the start is bounded by that rounding.
+print figure("exact_moved", up(larger(moved, 2**-52 * larger(abs(Tstart), 1)), 2))
 print claim("ahead", abs(mnoj * (Tstart - Tmin)) > moved && abs(mnoj * (Tmax - Tstart)) > moved, \
     "after one step the report has moved next to the ends more than the heat equation", \
     sprintf("the report by %g and %g, the heat equation by %g", mnoj * (Tstart - Tmin), \
