@@ -3,20 +3,12 @@
 # they draw and tabulate. A whole report passes, each line rebuilt with one space between its
 # values as short plain numbers, and anything else is refused with one line on standard error that
 # names the first fault. Run as tests/lib.sh says.
-# shellcheck source=tests/lib.sh
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
-# run_check INPUT: the checker's command, as report.gp runs it through sh, on the output of the
-# shell command INPUT, which finds the report in $report and the variant made of it in $variant;
-# its output and standard error in $work/out and $work/err, its status in $status.
-run_check() {
-    status=0
-    report=$report variant=$work/variant.txt sh -c "$1" 2>/dev/null |
-        sh "$work/check.sh" >"$work/out" 2>"$work/err" || status=$?
-}
-
-# check_started RUN INPUT VARIANT: run_check in the background, on VARIANT as $variant; its output,
-# standard error and status in RUN.out, RUN.err and RUN.status.
+# check_started RUN INPUT VARIANT: the checker's command, as report.gp runs it through sh, on the
+# output of the shell command INPUT, which finds the report in $report and VARIANT in $variant, in
+# the background; its output, standard error and status in RUN.out, RUN.err and RUN.status.
 check_started() {
     (
         code=0
@@ -24,6 +16,17 @@ check_started() {
             sh "$work/check.sh" >"$1.out" 2>"$1.err" || code=$?
         echo "$code" >"$1.status"
     ) &
+}
+
+# run_check INPUT: the same, waited for, on $work/variant.txt; its output and standard error in
+# $work/out and $work/err, its status in $status.
+run_check() {
+    check_started "$work/check" "$1" "$work/variant.txt"
+    wait
+    status=$(cat "$work/check.status")
+    mv "$work/check.out" "$work/out"
+    mv "$work/check.err" "$work/err"
+    rm -f "$work/check.status"
 }
 
 checker() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The documents and what keeps them true: the parameters in both places, every command and figure
 # they show, and what tools/refresh.sh finds stale and mends. Run as tests/lib.sh says.
-# shellcheck source=tests/lib.sh
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
 # The program and the scripts hold the rod's parameters each in a file of its own, and they must

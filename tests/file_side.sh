@@ -3,7 +3,7 @@
 # fails or is stopped, the scripts' failed writes and the paths they are run from, and how
 # tools/refresh.sh replaces the documents. Commands of the test's own on PATH act between two steps
 # where a case needs it, so that nothing depends on winning a race. Run as tests/lib.sh says.
-# shellcheck source=tests/lib.sh
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
 # state PATH: what is at PATH itself, a symbolic link not followed: its type, inode and contents.
@@ -411,24 +411,10 @@ refresh_files() {
         chmod 600 "$1/README.md"
         cp -a "$1" "$1.before"
     }
-    # refresh COPY RUN [setsid]: a refresh of COPY with its fake commands first on PATH, in the
-    # background; its output in RUN.out and RUN.err, its status in RUN.status.
+    # refresh COPY RUN [setsid]: a refresh of COPY with its fake commands first on PATH, started
+    # as RUN.
     refresh() {
-        (
-            status=0
-            cd "$1" && PATH=$1/bin:$PATH TMPDIR=$1/tmp ${3:-} tools/refresh.sh >"$2.out" 2>"$2.err" ||
-                status=$?
-            echo "$status" >"$2.status"
-        ) &
-    }
-    # wait_for RUN: until the refresh RUN has ended.
-    wait_for() {
-        local tries
-        for ((tries = 0; tries < 6000; tries++)); do
-            [ ! -e "$1.status" ] || return 0
-            sleep 0.01
-        done
-        fail "$1 did not end"
+        started "$2" "$1" env PATH="$1/bin:$PATH" TMPDIR="$1/tmp" ${3:+"$3"} tools/refresh.sh
     }
     # leftovers COPY: any temporary file of a refresh's, beside the documents or in TMPDIR.
     leftovers() {
@@ -478,7 +464,7 @@ EOF
 
     while IFS=$'\t' read -r name fault line; do
         copy=$work/$fault
-        wait_for "$copy"
+        finished "$copy"
         [ "$(cat "$copy.status")" -eq 2 ] || fail "$name: status $(cat "$copy.status"): $(cat "$copy.err")"
         [ ! -s "$copy.out" ] || fail "$name: printed $(cat "$copy.out")"
         [ "$(cat "$copy.err")" = "$line" ] || fail "$name: standard error holds \"$(cat "$copy.err")\", not \"$line\""
@@ -488,7 +474,7 @@ EOF
 
     # An interrupt during the renames: every file is replaced, with its mode, and then it stops.
     copy=$work/renames
-    wait_for "$copy"
+    finished "$copy"
     [ "$(cat "$copy.status")" -eq 143 ] || fail "SIGTERM during the renames: status $(cat "$copy.status"): $(cat "$copy.err")"
     local file
     for file in README.md docs/notes.md tests/report.txt; do
@@ -498,7 +484,7 @@ EOF
     [ -z "$(leftovers "$copy")" ] || fail "SIGTERM during the renames: left behind: $(leftovers "$copy")"
 
     copy=$work/locked
-    wait_for "$copy"
+    finished "$copy"
     exec 8<&-
     [ "$(cat "$copy.status")" -eq 2 ] && [ "$(cat "$copy.err")" = "refresh.sh: another refresh is running in this repository" ] ||
         fail "a refresh while another runs: status $(cat "$copy.status"): $(cat "$copy.err")"
@@ -507,7 +493,7 @@ EOF
     copy=$work/twice
     local k
     for k in 1 2; do
-        wait_for "$copy.$k"
+        finished "$copy.$k"
         [ "$(cat "$copy.$k.status")" -eq 0 ] || {
             [ "$(cat "$copy.$k.status")" -eq 2 ] &&
                 [ "$(cat "$copy.$k.err")" = "refresh.sh: another refresh is running in this repository" ]

@@ -155,3 +155,13 @@ started() {
         echo "$status" >"$run.status"
     ) &
 }
+
+# finished RUN: waits, for as long as a test may take, until the command started as RUN has ended.
+finished() {
+    local tries
+    for ((tries = 0; tries < 30000; tries++)); do
+        [ ! -e "$1.status" ] || return 0
+        sleep 0.01
+    done
+    fail "$1 did not end"
+}

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What each panel of the two pictures plots, against values found here, and the exact solution
 # that the temperature picture draws. Run as tests/lib.sh says.
-# shellcheck source=tests/lib.sh
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
 # The series the scripts draw against agrees with two facts that do not depend on it: near an end,

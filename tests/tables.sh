@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The tables of the study, and the report that the scheme's closed form prints, against
 # computations of the tests' own. Run as tests/lib.sh says.
-# shellcheck source=tests/lib.sh
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
 # The tables of the study, whatever the parameters, against computations made here from main.cpp's
@@ -22,12 +22,8 @@ tables() {
         started "$work/$name" "$source" gnuplot "tools/${name}_table.gp"
     done
     table() {
-        local tries
-        for ((tries = 0; tries < 30000; tries++)); do
-            [ ! -e "$work/$1.status" ] || break
-            sleep 0.01
-        done
-        [ "$(cat "$work/$1.status" 2>/dev/null)" = 0 ] || fail "${1}_table.gp failed: $(cat "$work/$1.err")"
+        finished "$work/$1"
+        [ "$(cat "$work/$1.status")" = 0 ] || fail "${1}_table.gp failed: $(cat "$work/$1.err")"
         cp "$work/$1.out" "$work/$1.md"
     }
     stepped "${rod[@]}" "${p[steps]}" >"$work/stepped.txt"

@@ -201,16 +201,7 @@ print claim("turns", turn_step(1) < turn_step(2) && turn_step(2) < turn_step(3) 
     "before the last step", sprintf("it turns after steps %d, %d and %d of %d, at %.3g, %.3g " . \
     "and %.3g", turn_step(1), turn_step(2), turn_step(3), steps, largest[turn_step(1)], \
     largest[turn_step(2)], largest[turn_step(3)]))
-# Each node's own peak, at the nodes of the peaks table: the four next to each end, or as many as
-# a shorter rod has there.
-ends = interior >= 8 ? 4 : int(interior / 2)
-array peak_at[interior]
-do for [i = 1:interior] {
-    peak_at[i] = 1
-    do for [n = 2:steps] {
-        peak_at[i] = abs(difference[at(n, i)]) > abs(difference[at(peak_at[i], i)]) ? n : peak_at[i]
-    }
-}
+# Each node's own peak (difference.gp), at the nodes of the peaks table.
 inward = 1
 same = 1
 broken = ""

@@ -194,13 +194,12 @@ blocks() {
 
         ran=$((ran + 1))
         status=$(cat "$work/command.$ran.status")
-        cp "$work/command.$ran" "$work/out"
-        mapfile -t output <"$work/out"
+        mapfile -t output <"$work/command.$ran"
         if [ "$status" -ne 0 ]; then
             [ "${#shown[@]}" -eq 1 ] && [ "${#output[@]}" -eq 1 ] &&
                 [[ ${shown[0]} =~ ^[a-z_]+\.gp:\  ]] &&
                 [ "$(masked "${shown[0]}")" = "$(masked "${output[0]}")" ] ||
-                die "$file:$((i + 2)): $command: exit status $status: $(head -n 1 "$work/out" | head -c 200)"
+                die "$file:$((i + 2)): $command: exit status $status: $(head -n 1 "$work/command.$ran" | head -c 200)"
         elif [[ $command =~ $draws ]]; then
             drawn+=("${BASH_REMATCH[2]}")
         fi
@@ -249,7 +248,7 @@ while read -r name value; do
     *) die "figures.gp prints $name, $value, and no document marks it" ;;
     esac
 done <"$work/figures.txt"
-# Only once every marker is known to be sound are the commands run.
+# Every marker is sound: the stale figures are listed, and the commands' outputs taken in.
 if [ -s "$work/stale" ]; then
     cat "$work/stale" >>"$work/listing"
     stale=$((stale + $(wc -l <"$work/stale")))

@@ -30,12 +30,8 @@ colour(i) = word(colours, i)
 shape(i) = int(word(shapes, i))
 # In matrix form column $1 is the node, row $2 the step counted from 0, $3 the temperature.
 row(i) = step(i) - 1
-# The series holds on the rod only; off it the curves are left out. The curves sum only the terms
-# whose decay factor at their time is still above 1e-12, which leaves them within 1e-10 of the
-# whole series and draws them several times faster.
+# The solution holds on the rod only; off it the curves are left out.
 on_rod(u, node) = node >= 0 && node <= nodes - 1 ? u : NaN
-needed(t) = int(larger(1, ceil(sqrt(log(1e12) / (-rate[1] * t)))))
-curve(x, t) = series(x, t, needed(t) < terms ? needed(t) : terms)
 
 set multiplot title sprintf("Heat conduction along a rod of %d nodes, ends held at %g and %g\n" . \
     "{/*0.8 spacing L = %g, time step %g, mnoj = time step * K / (C L^2) = %g}", \
@@ -72,7 +68,7 @@ plot for [i = 1:words(shown)] $history matrix every :::row(i)::row(i) using 1:3 
          with points pointtype shape(i) pointsize 1.1 linecolor rgb colour(i) \
          title sprintf("step %d", step(i)), \
      on_rod(steady(x * L), x) with lines dashtype 2 linecolor "gray40" title "steady state", \
-     for [i = 1:words(shown)] on_rod(curve(x * L, step(i) * time_step), x) \
+     for [i = 1:words(shown)] on_rod(exact(x * L, step(i) * time_step), x) \
          with lines linewidth 0.75 linecolor rgb colour(i) \
          title sprintf("t = %g", step(i) * time_step)
 unset table
