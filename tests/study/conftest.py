@@ -1,0 +1,62 @@
+"""What the study's tests share: the engine on the path, the program and the build's command,
+a folder of each test's own, and a small repository to refresh or set parameters in."""
+
+import dataclasses
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import pytest
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(SOURCE, "tools"))
+
+from study import rod  # noqa: E402
+
+HEAT = os.environ.get("HEAT", os.path.join(SOURCE, "build", "heat"))
+STUDY = os.environ.get("STUDY", os.path.join(SOURCE, "build", "study"))
+WORK = os.environ.get("HEAT_WORK", tempfile.gettempdir())
+# Far more than a sound run takes, even on a loaded machine.
+LIMIT = 120
+
+STORED = rod.read(SOURCE)
+
+
+def shaped(**changes):
+    """The stored rod with CHANGES."""
+    return dataclasses.replace(STORED, **changes)
+
+
+def run(command, **options):
+    """COMMAND run as a process, its output and status kept, within the time limit."""
+    return subprocess.run(command, capture_output=True, timeout=LIMIT, **options)
+
+
+@pytest.fixture
+def work():
+    os.makedirs(WORK, exist_ok=True)
+    folder = tempfile.mkdtemp(dir=WORK, prefix="study.")
+    yield folder
+    shutil.rmtree(folder, ignore_errors=True)
+
+
+@pytest.fixture
+def repository(work):
+    """A copy of the repository's documents, engine, main.cpp and stored report, with this
+    build's program and a build/study that runs the copy's engine."""
+    for name in ("README.md", "main.cpp"):
+        shutil.copy2(os.path.join(SOURCE, name), work)
+    for name in ("docs", "tools"):
+        shutil.copytree(os.path.join(SOURCE, name), os.path.join(work, name),
+                        ignore=shutil.ignore_patterns("__pycache__"))
+    os.makedirs(os.path.join(work, "tests"))
+    shutil.copy2(os.path.join(SOURCE, "tests", "report.txt"), os.path.join(work, "tests"))
+    os.makedirs(os.path.join(work, "build"))
+    os.symlink(HEAT, os.path.join(work, "build", "heat"))
+    study = os.path.join(work, "build", "study")
+    with open(study, "w") as wrapper:
+        wrapper.write('#!/bin/sh\nexec "%s" -B "%s" "$@"\n' % (sys.executable, os.path.join(work, "tools", "study")))
+    os.chmod(study, 0o755)
+    return work

@@ -1,0 +1,64 @@
+"""Every parameter set that the setter accepts gives the study's figures and claims, or names
+each claim that no longer holds with the numbers that break it; never an exception."""
+
+import pytest
+from conftest import STORED, shaped
+from hypothesis import HealthCheck, given, settings
+from hypothesis import strategies as st
+
+from study import figures, scheme, tables
+
+EDGES = {
+    "start at the cold end": dict(Tstart=100.0),
+    "start at the hot end": dict(Tstart=400.0),
+    "one step": dict(steps=1),
+    "two steps": dict(steps=2),
+    "three nodes": dict(N=3),
+    "four nodes": dict(N=4),
+    "thousands of steps": dict(steps=3000),
+    "above the limit": dict(time=660),
+    "just below mnoj = 1/2": dict(time=624),
+    "ends swapped": dict(Tmin=400, Tmax=100),
+    "all one temperature": dict(Tmin=200, Tmax=200),
+    "a hundred nodes": dict(N=100),
+}
+
+
+def holds_or_names_why(found):
+    for name, (saying, why) in found.claims.items():
+        assert saying, name
+        assert why is None or why.strip(), "claim %s fails without saying why" % name
+    assert all(isinstance(text, str) and text for text in found.figures.values())
+
+
+@pytest.mark.parametrize("name", EDGES)
+def test_edge_shapes(name):
+    grid = shaped(**EDGES[name])
+    holds_or_names_why(figures.study(grid))
+    for table, reads in tables.TABLES.values():
+        rows = table(grid, scheme.stepped(grid)) if reads else table(grid)
+        assert all(row.startswith("|") and row.endswith("|") for row in rows)
+
+
+def test_the_stored_claims_hold():
+    found = figures.study(STORED)
+    assert {name: why for name, (_, why) in found.claims.items() if why is not None} == {}
+
+
+def test_a_broken_claim_names_its_numbers():
+    unstable = figures.study(shaped(time=660))
+    assert unstable.claims["weights"][1] == "the middle one is %g" % (1 - 2 * unstable.rod.mnoj)
+    assert unstable.claims["range"][1].startswith("it reaches ")
+    assert unstable.claims["later_1"][1] == "the scheme never settles"
+    far = figures.study(shaped(Tstart=350.0))
+    assert far.claims["smooth_near_line"][1].startswith("after 50 steps its second differences")
+    assert far.claims["weights"][1] is None
+
+
+@settings(max_examples=6, deadline=None, suppress_health_check=[HealthCheck.too_slow])
+@given(N=st.integers(3, 40), steps=st.integers(1, 400), time=st.integers(1, 700),
+       Tmin=st.integers(-500, 500), Tmax=st.integers(-500, 500),
+       Tstart=st.floats(-500, 500, allow_nan=False), L=st.floats(0.1, 20))
+def test_generated_sets(N, steps, time, Tmin, Tmax, Tstart, L):
+    holds_or_names_why(figures.study(shaped(N=N, steps=steps, time=time, Tmin=Tmin, Tmax=Tmax,
+                                            Tstart=Tstart, L=L)))

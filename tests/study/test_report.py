@@ -1,0 +1,88 @@
+"""The report's checker: every way a whole report may be written is read as the report, and
+anything else is refused with the first fault."""
+
+import numpy as np
+import pytest
+from conftest import HEAT, STORED, run, shaped
+
+from study import Refused, report
+
+TEXT = run([HEAT]).stdout
+ROWS = report.read(STORED, TEXT)
+LINES = TEXT.split(b"\n")[:-1]
+
+
+def test_the_report_is_read_as_printed():
+    assert report.format_report(ROWS).encode() == TEXT
+    assert ROWS.shape == (STORED.steps, STORED.interior)
+
+
+def respelt(line, word, new):
+    """The report with value WORD (from 0) of LINE (from 1) spelt NEW."""
+    lines = list(LINES)
+    words = lines[line - 1].split(b" ")
+    words[word] = new
+    lines[line - 1] = b" ".join(words)
+    return b"\n".join(lines) + b"\n"
+
+
+@pytest.mark.parametrize("name, data", [
+    ("no trailing spaces", b"\n".join(line.rstrip() for line in LINES) + b"\n"),
+    ("CRLF", b"\r\n".join(LINES) + b"\r\n"),
+    ("blank lines after the end", TEXT + b"\n\n  \n"),
+    ("no last line break", TEXT[:-1]),
+    ("tabs", TEXT.replace(b" ", b"\t")),
+    ("2e2", respelt(1, 1, b"2e2")),
+    ("0200", respelt(1, 1, b"0200")),
+    ("+200", respelt(1, 1, b"+200")),
+    ("a thousand characters", respelt(1, 1, b"200." + b"0" * 996)),
+])
+def test_spellings_read_as_the_report(name, data):
+    np.testing.assert_array_equal(report.read(STORED, data), ROWS)
+
+
+LOW, HIGH = STORED.range
+
+
+@pytest.mark.parametrize("data, why", [
+    (b"", "no report on standard input"),
+    (b"\n".join(LINES[:30]) + b"\n", "it ends after 30 lines, not %d" % STORED.steps),
+    (TEXT + LINES[0] + b"\n", "more than %d lines" % STORED.steps),
+    (b"\n" + TEXT, "line 1 is empty"),
+    (respelt(2, 0, b"200 7"), "line 2 holds %d values, not %d" % (STORED.interior + 1, STORED.interior)),
+    (respelt(3, 4, b"abc"), "line 3 holds abc, not a number"),
+    (respelt(3, 4, b"\x1b[31m"), "line 3 holds \\x1b[31m, not a number"),
+    (respelt(3, 4, b"1" * 30), "line 3 holds %s..., outside the range" % ("1" * 20)),
+    (respelt(4, 0, b"%.17g" % np.nextafter(LOW, -1)), "line 4 holds %.17g, outside the range %g to %g"
+     % (np.nextafter(LOW, -1), LOW, HIGH)),
+    (respelt(4, 0, b"1e999"), "line 4 holds 1e999, outside the range %g to %g" % (LOW, HIGH)),
+    (b"x" * STORED.input_limit, "%d bytes or more, longer than any report" % STORED.input_limit),
+])
+def test_refused(data, why):
+    with pytest.raises(Refused) as refusal:
+        report.read(STORED, data)
+    assert str(refusal.value).startswith(why)
+    assert "\n" not in str(refusal.value)
+
+
+def test_values_exactly_at_the_ends_are_read():
+    assert report.read(STORED, respelt(5, 17, b"%g" % HIGH))[4, 17] == HIGH
+    assert report.read(STORED, respelt(5, 0, b"%g" % LOW))[4, 0] == LOW
+
+
+def test_the_bound_on_the_input():
+    padded = TEXT + b"\n" * (STORED.input_limit - 1 - len(TEXT))
+    assert len(padded) == STORED.input_limit - 1
+    np.testing.assert_array_equal(report.read(STORED, padded), ROWS)
+    with pytest.raises(Refused):
+        report.read(STORED, padded + b"\n")
+
+
+def test_an_unstable_report_is_read_as_it_is():
+    """Above mnoj = 1/2 nothing keeps a report in the range, and any finite value is taken."""
+    grid = shaped(time=700)
+    assert grid.mnoj > 0.5
+    data = b"".join(b"%d " % (1000 * i) * grid.interior + b"\n" for i in range(grid.steps))
+    assert report.read(grid, data)[-1, 0] == 1000 * (grid.steps - 1)
+    with pytest.raises(Refused, match="not a finite number"):
+        report.read(grid, data.replace(b"1000 ", b"1e999 ", 1))

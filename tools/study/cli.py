@@ -1,0 +1,78 @@
+"""The study's one command, a verb a job:
+    study figures                 every figure and claim of the documents, as `name value` lines
+    study shape                   the nodes and the steps, for the build
+    study table NAME              a table of the study, as Markdown (accuracy reads the report)
+    study closed-form             the report, from the scheme's closed form
+    study picture NAME PATH.png   a picture, drawn whole at PATH (temperature reads the report)
+    study refresh [--check]       the documents brought up to date, or what is stale listed
+    study set NAME VALUE ...      parameters set in main.cpp
+Every failure gives one line on standard error and a non-zero status."""
+
+import os
+import signal
+import sys
+
+from . import Refused, documents, figures, files, pictures, report, rod, scheme, tables
+
+TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def say(line):
+    print(line, file=sys.stderr, flush=True)
+
+
+def report_read(grid):
+    return report.read(grid, sys.stdin.buffer.read(grid.input_limit))
+
+
+def run(verb, arguments):
+    usage = Refused("usage: study figures | shape | table NAME | closed-form | picture NAME PATH.png | "
+                    "refresh [--check] | set NAME VALUE ...")
+    if verb == "set":
+        if not arguments or len(arguments) % 2:
+            raise usage
+        rod.write(TOP, list(zip(arguments[::2], arguments[1::2])))
+        return 0
+    grid = rod.read(TOP)
+    if verb == "shape" and not arguments:
+        print(grid.N, grid.steps)
+    elif verb == "figures" and not arguments:
+        sys.stdout.write("".join(line + "\n" for line in figures.lines(figures.study(grid))))
+    elif verb == "table" and len(arguments) == 1 and arguments[0] in tables.TABLES:
+        table, reads = tables.TABLES[arguments[0]]
+        rows = table(grid, report_read(grid)) if reads else table(grid)
+        sys.stdout.write("".join(row + "\n" for row in rows))
+    elif verb == "closed-form" and not arguments:
+        steps = range(1, grid.steps + 1)
+        sys.stdout.write(report.format_report(scheme.closed_form(grid, steps)))
+    elif verb == "picture" and len(arguments) == 2 and arguments[0] == "temperature":
+        pictures.draw("temperature", *pictures.temperature(grid, report_read(grid)), arguments[1])
+    elif verb == "picture" and len(arguments) == 2 and arguments[0] == "stability":
+        pictures.draw("stability", *pictures.stability_picture(grid), arguments[1])
+    elif verb == "refresh" and arguments in ([], ["--check"]):
+        return documents.refresh(TOP, grid, lambda: figures.lines(figures.study(grid)),
+                                 arguments == ["--check"], say)
+    else:
+        raise usage
+    sys.stdout.flush()
+    return 0
+
+
+def main(arguments):
+    # A reader that leaves early, as head does, ends the command quietly, as for any Unix tool.
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+    files.stop_on_signals()
+    try:
+        return run(arguments[0] if arguments else "", arguments[1:])
+    except Refused as refusal:
+        say("study: %s" % refusal)
+        return 2 if arguments[:1] == ["refresh"] else 1
+    except OSError as error:
+        say("study: %s%s" % (error.strerror, ": " + error.filename if error.filename else ""))
+        return 1
+    except KeyboardInterrupt:
+        say("study: interrupted: nothing was changed")
+        return 130
+    except files.Stopped as stop:
+        say("study: stopped by signal %d: nothing was changed" % stop.args[0])
+        return 128 + stop.args[0]

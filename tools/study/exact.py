@@ -1,0 +1,78 @@
+"""The heat equation's solution on the rod, u_t = a u_xx with the program's ends and start: the
+straight line plus the series of decaying sines, or early on the same solution as error-function
+images. See docs/analysis.md, "The heat equation and its exact solution"."""
+
+import math
+
+import numpy as np
+
+# A term is left out once its decay factor is below this: it adds nothing a sum of doubles holds.
+NEGLIGIBLE = 1e-17
+
+
+def coefficient(rod, k):
+    """b_k, the sine coefficients of the start's difference from the straight line."""
+    return 2 / (k * np.pi) * ((rod.Tstart - rod.Tmin) - (rod.Tstart - rod.Tmax) * (-1.0) ** k)
+
+
+def rate(rod, k):
+    """Term k decays as exp(-rate t)."""
+    return rod.a * (k * np.pi / rod.length) ** 2
+
+
+def terms_for(rod, t):
+    """The terms whose decay factor at time t is still above NEGLIGIBLE."""
+    return max(1, math.ceil(rod.length / math.pi * math.sqrt(-math.log(NEGLIGIBLE) / (rod.a * t))))
+
+
+def steady(rod, x):
+    return rod.Tmin + (rod.Tmax - rod.Tmin) * np.asarray(x, dtype=float) / rod.length
+
+
+def series(rod, x, t, terms=None, backwards=False):
+    """The series at positions X and time t > 0, summed over its first TERMS terms (as many as t
+    needs unless given), from the last term to the first if BACKWARDS."""
+    k = np.arange(1, (terms or terms_for(rod, t)) + 1, dtype=float)
+    x = np.asarray(x, dtype=float)
+    terms = (coefficient(rod, k) * np.exp(-rate(rod, k) * t))[:, None] * \
+        np.sin(np.outer(k, x) * np.pi / rod.length)
+    return steady(rod, x) + (terms[::-1] if backwards else terms).sum(axis=0)
+
+
+erf = np.vectorize(math.erf)
+
+
+def images(rod, x, t):
+    """The same solution as images: the start's difference from the line, A + B y on the rod,
+    reflected oddly at both ends and repeated every 2 len, each piece spread by the heat kernel
+    of width s = 2 sqrt(a t); images farther than eight widths away add nothing."""
+    x = np.asarray(x, dtype=float)
+    length, s = rod.length, 2 * math.sqrt(rod.a * t)
+    A, B = rod.Tstart - rod.Tmin, -(rod.Tmax - rod.Tmin) / length
+
+    def piece(z):
+        """int_0^len G(z - y) (A + B y) dy: the piece on the rod, spread."""
+        return (A + B * z) / 2 * (erf((length - z) / s) - erf(-z / s)) + \
+            B * s / (2 * math.sqrt(math.pi)) * (np.exp(-(z / s) ** 2) - np.exp(-((length - z) / s) ** 2))
+
+    reach = math.ceil((length + 16 * math.sqrt(rod.a * t)) / (2 * length))
+    total = steady(rod, x)
+    for m in range(-reach, reach + 1):
+        z = x - 2 * m * length
+        # The mirror at x = 0 is the piece at -z, with its sign turned.
+        total = total + piece(z) - piece(-z)
+    return total
+
+
+def solution(rod, x, t):
+    """u(x, t) for t > 0, as images while they cost less than the series, and the series after."""
+    reach = math.ceil((rod.length + 16 * math.sqrt(rod.a * t)) / (2 * rod.length))
+    if terms_for(rod, t) > 4 * (2 * reach + 1):
+        return images(rod, x, t)
+    return series(rod, x, t)
+
+
+def at_nodes(rod, steps):
+    """u at the interior nodes after each of STEPS: row k is STEPS[k]."""
+    x = rod.L * np.arange(1, rod.N - 1)
+    return np.array([solution(rod, x, n * rod.time) for n in steps])

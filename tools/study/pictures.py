@@ -1,0 +1,208 @@
+"""The two pictures: what each panel plots, computed here and written as data files, and the
+drawing, left to gnuplot's scripts in tools/, which read those files and compute nothing. A
+picture replaces the earlier one only once whole."""
+
+import math
+import os
+import shutil
+import subprocess
+import tempfile
+
+import numpy as np
+
+from . import Refused, accuracy, exact, files, rounding, scheme, stability
+
+TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def thinned(count, across):
+    """A step between labels that leaves at most about ACROSS of COUNT, in 1, 2, 5, 10, 20 ..."""
+    wanted = count / across
+    for unit in (10 ** e * m for e in range(12) for m in (1, 2, 5)):
+        if unit >= wanted:
+            return unit
+
+
+def temperature(rod, history):
+    """The temperature picture's panels for the report HISTORY (row n - 1 is step n): the
+    report and the heat equation after the shown steps, their difference, and every step."""
+    difference = accuracy.differences(rod, history)
+    sizes, _ = accuracy.largest(difference)
+    shown = accuracy.shown_steps(rod, int(sizes.argmax()) + 1)
+    nodes = np.arange(rod.N)
+    samples = np.linspace(0, rod.M, max(400, 20 * rod.M + 1))
+    change = history - rod.Tstart
+    spread = float(np.abs(change).max()) or 1.0
+    low, high = min(rod.range[0], history.min()), max(rod.range[1], history.max())
+    labels = [d for d in (-100, -50, -10, 0, 10, 50, 100)
+              if history.min() <= rod.Tstart + d <= history.max()] or [change.min(), change.max()]
+    squeezed = np.sign(change) * np.sqrt(np.abs(change))
+    panels = {
+        "points": [np.column_stack((nodes, np.concatenate(([rod.Tmin], history[n - 1], [rod.Tmax]))))
+                   for n in shown],
+        "exact": [np.column_stack((samples, exact.solution(rod, samples * rod.L, n * rod.time)))
+                  for n in shown],
+        "steady": [np.column_stack((samples, exact.steady(rod, samples * rod.L)))],
+        "difference": [np.column_stack((nodes[1:-1], difference[n - 1])) for n in shown],
+        # gnuplot's nonuniform matrix: the nodes along the first row, the steps down the first
+        # column, each step's squeezed changes beside it.
+        "map": [np.vstack((np.concatenate(([rod.interior], nodes[1:-1])),
+                           np.column_stack((np.arange(1, rod.steps + 1), squeezed))))],
+    }
+    settings = {
+        "title": "Heat conduction along a rod of %d nodes, ends held at %g and %g\n{/*0.8 spacing "
+                 "L = %g, time step %g, mnoj = time step * K / (C L^2) = %g}" % (
+                     rod.N, rod.Tmin, rod.Tmax, rod.L, rod.time, rod.mnoj),
+        "map_title": "Every step at a glance, the interior nodes: cooler than the starting %g in "
+                     "blue, warmer in red" % rod.Tstart,
+        "shown": len(shown), "last_node": rod.M, "length": rod.length, "spacing": rod.L,
+        "node_tics": thinned(rod.N, 20), "position_tics": 2 * thinned(rod.N, 20) * rod.L,
+        "low": low, "high": high, "steps": rod.steps, "step_tics": thinned(rod.steps, 10),
+        "spread": math.sqrt(spread),
+    }
+    arrays = {"shown_step": shown, "shown_time": [n * rod.time for n in shown],
+              "colour_label": ["%g" % (rod.Tstart + d) for d in labels],
+              "colour_at": [math.copysign(math.sqrt(abs(d)), d) for d in labels]}
+    return panels, settings, arrays
+
+
+def stability_picture(rod):
+    """The stability picture's panels: every mode's |g_j| against the time step, a close-up of
+    the limit, and the rod under the time steps tried, after some steps and over many."""
+    modes = rod.interior
+    half, limit = rod.step_for(0.5), stability.limit_step(rod)
+    below, above, _ = stability.tried(rod)
+    unit = 10 ** math.floor(math.log10(above))
+    end = math.ceil(1.06 * above / unit) * unit
+    near_from, near_to = 0.976 * half, max(1.04 * half, limit + 0.016 * half)
+    closest = max(1, modes - 2)
+
+    def factors(dt, first):
+        g = np.array([scheme.factors(rod, rod.factor_for(d)) for d in dt])
+        return np.column_stack((dt, np.abs(g[:, first - 1:])))
+    dt = np.linspace(0, end, 701)
+    near = np.linspace(near_from, near_to, 701)
+    runs = stability.runs(rod)
+    far = np.concatenate([distance for _, _, _, distance in runs])
+    if not (far > 0).any():
+        raise Refused("the distance panel has nothing to show: every run lies on the straight line")
+    profiles = np.concatenate([profile for _, profile, _, _ in runs])
+    low, high = min(profiles.min(), rod.Tmin, rod.Tmax), max(profiles.max(), rod.Tmin, rod.Tmax)
+    pad = 0.08 * (high - low or 1)
+    # Each close-up line named on itself, where it is inside the close-up, the shorter modes,
+    # which are steeper, further left; a label's half width is about a sixteenth of the panel.
+    margin = (near_to - near_from) / 16
+    label_x, label_y = [], []
+    for j in range(closest, modes + 1):
+        candidates = [half * (1 - 0.0192 + 0.0192 * (modes - j))] + \
+            list(near_from + (near_to - near_from) * np.arange(1, 100) / 100)
+        spot = math.nan, math.nan
+        for x in candidates:
+            y = abs(scheme.factors(rod, rod.factor_for(x))[j - 1])
+            if near_from + margin < x < near_to - margin and 0.905 < y < 1.035:
+                spot = x, y
+                break
+        label_x.append(spot[0])
+        label_y.append(spot[1])
+    panels = {
+        "factors": [factors(dt, 1)],
+        "closeup": [factors(near, closest)],
+        "profiles": [np.column_stack((np.arange(rod.N), profile)) for _, profile, _, _ in runs],
+        "distance": [np.column_stack((every, distance)) for _, _, every, distance in runs],
+    }
+    shown_far = far[far > 0]
+    settings = {
+        "title": "Where the scheme stops being stable on a rod of %d nodes\n{/*0.8 spacing L = %g; "
+                 "each step multiplies grid mode j by g_j = 1 - 4 mnoj sin^2(j {/Symbol p} / %d), "
+                 "mnoj = time step * K / (C L^2)}" % (rod.N, rod.L, 2 * rod.M),
+        "modes": modes, "closest": closest, "mode_tics": math.ceil(modes / 20),
+        "time_step": rod.time, "half_step": half, "limit_step": limit, "axis_end": end,
+        "axis_unit": unit, "near_from": near_from, "near_to": near_to,
+        "time_step_near": int(near_from < rod.time < near_to),
+        "time_step_left": int(rod.time < 0.5 * end),
+        "after": stability.AFTER, "runs": stability.RUNS, "last_node": rod.M,
+        "node_tics": 2 * thinned(rod.N, 20), "low": low - pad, "high": high + pad,
+        "far_low": 10.0 ** math.floor(math.log10(shown_far.min())),
+        "far_high": 10.0 ** math.ceil(math.log10(shown_far.max())),
+        "Tmin": rod.Tmin, "Tmax": rod.Tmax,
+        "palette": palette(modes),
+    }
+    arrays = {"tried_label": ["%g, below the limit" % below, "%g, above the limit" % above,
+                              "%g, the limit" % rounding.significant(limit, 6, "down")],
+              "label_x": label_x, "label_y": label_y}
+    return panels, settings, arrays
+
+
+def palette(modes):
+    """One colour a mode: light to dark for the long modes, and one of its own for each of the
+    four shortest, which meet the limit first."""
+    own = min(modes, 4)
+    colours = ["#1b9e77", "#7570b3", "#e7298a", "#000000"][4 - own:]
+    parts = ['0.5 "#fee8c8", %g "#b30000"' % (modes - own + 0.5)] if modes > own else []
+    for k, colour in enumerate(colours, 1):
+        parts.append('%g "%s", %g "%s"' % (modes - own + k - 0.5, colour, modes - own + k + 0.5, colour))
+    return ", ".join(parts)
+
+
+def gnuplot_value(value):
+    if isinstance(value, str):
+        return '"%s"' % value.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n")
+    return "NaN" if math.isnan(value) else "%.17g" % value
+
+
+def write_data(folder, panels, settings, arrays):
+    """Each panel's blocks as a data file in FOLDER, two blank lines between blocks, and the
+    settings and arrays as settings.gp, for the drawing script to load."""
+    for name, blocks in panels.items():
+        with open(os.path.join(folder, name + ".dat"), "w") as out:
+            out.write("\n\n\n".join("\n".join(" ".join("%.17g" % v for v in row) for row in block)
+                                  for block in blocks) + "\n")
+    with open(os.path.join(folder, "settings.gp"), "w") as out:
+        for name, value in settings.items():
+            out.write("%s = %s\n" % (name, gnuplot_value(value)))
+        for name, values in arrays.items():
+            out.write("array %s[%d] = [%s]\n" % (name, len(values),
+                                                  ", ".join(gnuplot_value(v) for v in values)))
+
+
+def draw(name, panels, settings, arrays, picture):
+    """Draws the picture NAME (tools/NAME.gp) at PICTURE, replacing an earlier one only once the
+    new one is whole; on any failure or stopping signal the earlier one stays, and nothing else."""
+    if shutil.which("gnuplot") is None:
+        raise Refused("gnuplot is needed to draw, and it is not installed")
+    folder = os.path.dirname(picture) or "."
+    if not os.path.isdir(folder):
+        raise Refused("cannot draw %s: there is no folder %s" % (picture, folder))
+    files.check_target(picture)
+    for block in (b for blocks in panels.values() for b in blocks):
+        if not np.isfinite(block).all():
+            raise Refused("cannot draw %s: a panel has values that are not finite" % picture)
+    try:
+        private = tempfile.mkdtemp(dir=folder, prefix=".picture.")
+    except OSError as error:
+        raise Refused("cannot draw %s: %s" % (picture, error.strerror))
+    drawer = None
+    try:
+        write_data(private, panels, settings, arrays)
+        # Its own session: a Ctrl-C to the terminal's process group reaches this command, which
+        # stops gnuplot itself, rather than gnuplot's own handler.
+        drawer = subprocess.Popen(["gnuplot", "-d", os.path.join(TOOLS, name + ".gp")], cwd=private,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE, start_new_session=True)
+        _, said = drawer.communicate()
+        if drawer.returncode != 0:
+            last = [line for line in said.decode(errors="replace").splitlines() if line.strip()]
+            raise Refused("gnuplot could not draw %s%s" % (picture, ": " + last[-1] if last else ""))
+        drawn = os.path.join(private, "picture.png")
+        with open(drawn, "rb") as png:
+            png.seek(0, os.SEEK_END)
+            png.seek(max(0, png.tell() - 12))
+            if png.read() != bytes.fromhex("0000000049454e44ae426082"):
+                raise Refused("the picture could not be written in full to %s" % picture)
+        with open(drawn, "rb") as png:
+            files.install([(picture, png.read())])
+    finally:
+        if drawer is not None and drawer.poll() is None:
+            drawer.kill()
+            drawer.wait()
+        shutil.rmtree(private, ignore_errors=True)

@@ -1,0 +1,70 @@
+"""The program's report: printed as the C++ stream prints doubles, and read back with the rules
+the README states, so that only a whole report is ever drawn."""
+
+import math
+import re
+
+import numpy as np
+
+from . import Refused
+
+NUMBER = re.compile(r"[-+]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?")
+
+
+def format_value(value):
+    """A double as std::cout writes it by default: %g, six significant digits."""
+    return "%g" % value
+
+
+def format_report(history):
+    """The report's bytes for the interior values HISTORY, a row a step."""
+    return "".join("".join(format_value(v) + " " for v in row) + "\n" for row in history)
+
+
+def shown(word):
+    """A word of the input for a message: at most 20 characters, each byte outside printable
+    ASCII as \\xHH, so that a message can neither be cut short nor change the terminal."""
+    cut = word[:20]
+    text = "".join(chr(b) if 32 <= b < 127 else "\\x%02x" % b for b in cut)
+    return text + ("..." if len(word) > 20 else "")
+
+
+def read(rod, data):
+    """The report in the bytes DATA, a row a step, or Refused with the first fault found. Lines
+    without their trailing space, CRLF, blank lines after the last, tabs and values spelt as
+    2e2 or 0200 are the report itself. Its values lie in the range of the ends and the start
+    wherever the scheme's weights are all non-negative, and are finite always."""
+    if len(data) >= rod.input_limit:
+        raise Refused("%d bytes or more, longer than any report" % rod.input_limit)
+    lines = data.split(b"\n")
+    if lines[-1] == b"":
+        lines.pop()
+    if not lines:
+        raise Refused("no report on standard input")
+    low, high = rod.range
+    bounded = rod.mnoj <= 0.5
+    rows = []
+    for number, line in enumerate(lines, 1):
+        words = line.removesuffix(b"\r").split()
+        if not words:
+            if number <= rod.steps:
+                raise Refused("line %d is empty" % number)
+            continue
+        if number > rod.steps:
+            raise Refused("more than %d lines" % rod.steps)
+        for word in words:
+            if not NUMBER.fullmatch(word.decode("latin-1")):
+                raise Refused("line %d holds %s, not a number" % (number, shown(word)))
+        if len(words) != rod.interior:
+            raise Refused("line %d holds %d %s, not %d" % (
+                number, len(words), "value" if len(words) == 1 else "values", rod.interior))
+        row = [float(word) for word in words]
+        for word, value in zip(words, row):
+            if not math.isfinite(value) or bounded and not low <= value <= high:
+                raise Refused("line %d holds %s, outside the range %g to %g of every report" % (
+                    number, shown(word), low, high) if bounded else
+                    "line %d holds %s, not a finite number" % (number, shown(word)))
+        rows.append(row)
+    if len(rows) < rod.steps:
+        raise Refused("it ends after %d lines, not %d" % (len(rows), rod.steps))
+    return np.array(rows)

@@ -1,0 +1,160 @@
+"""The rod: the program's parameters, read from main.cpp as the compiler sees them, and what
+follows from them at once. main.cpp is the only file that holds them; `write` is the setter."""
+
+import dataclasses
+import math
+import os
+import re
+
+import numpy as np
+
+from . import Refused, files
+
+# Each parameter's C++ type. The number of steps is the count of the main loop.
+TYPES = {"Tmin": "int", "Tmax": "int", "Tstart": "double", "N": "int", "L": "double",
+         "C": "double", "K": "double", "time": "int", "steps": "int"}
+INT_MAX = 2**31 - 1
+# A C++ decimal literal of each type, as main.cpp may spell it.
+INT = re.compile(r"[-+]?[0-9]+")
+DOUBLE = re.compile(r"[-+]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?")
+
+
+def declaration(name):
+    """The line of main.cpp that declares NAME, its value in group 2."""
+    if name == "steps":
+        return re.compile(r"^(.*\bstep < )([^;]*)(;.*)$", re.M)
+    return re.compile(r"^(\s*(?:const )?%s %s = )([^;]*)(;.*)$" % (TYPES[name], name), re.M)
+
+
+def value_of(name, text):
+    """TEXT as a value of parameter NAME, or Refused with the reason."""
+    if TYPES[name] == "int":
+        if not INT.fullmatch(text):
+            raise Refused("%s must be a whole number, since it is an int, not %s" % (name, text))
+        value = int(text)
+        if abs(value) > INT_MAX:
+            raise Refused("%s = %s does not fit in an int" % (name, text))
+    else:
+        if not DOUBLE.fullmatch(text) or not math.isfinite(float(text)):
+            raise Refused("%s must be a finite number, not %s" % (name, text))
+        value = float(text)
+    return value
+
+
+@dataclasses.dataclass(frozen=True)
+class Rod:
+    Tmin: float
+    Tmax: float
+    Tstart: float
+    N: int
+    L: float
+    C: float
+    K: float
+    time: float
+    steps: int
+
+    def __post_init__(self):
+        for name, low, what in (("N", 3, "at least 3 nodes, an interior between the ends"),
+                                ("steps", 1, "at least one step")):
+            if getattr(self, name) < low:
+                raise Refused("%s = %s: the rod needs %s" % (name, getattr(self, name), what))
+        for name in ("L", "C", "K", "time"):
+            if not getattr(self, name) > 0:
+                raise Refused("%s = %s: it must be positive" % (name, getattr(self, name)))
+
+    @property
+    def M(self):
+        """The intervals between the nodes."""
+        return self.N - 1
+
+    @property
+    def interior(self):
+        return self.N - 2
+
+    @property
+    def length(self):
+        """Node i lies at x = i L, so the rod runs from 0 to M L."""
+        return self.M * self.L
+
+    @property
+    def a(self):
+        """The heat equation's diffusivity."""
+        return self.K / self.C
+
+    @property
+    def mnoj(self):
+        """The factor of the update, formed as the program forms it."""
+        return float(self.time) * self.K / (self.C * self.L * self.L)
+
+    def factor_for(self, dt):
+        return dt * self.K / (self.C * self.L * self.L)
+
+    def step_for(self, factor):
+        return factor * self.C * self.L * self.L / self.K
+
+    @property
+    def limit(self):
+        """This grid's stability limit: the factor at which its shortest mode's g is -1."""
+        return 1 / (2 * math.sin((self.N - 2) * math.pi / (2 * self.M)) ** 2)
+
+    @property
+    def line(self):
+        """The straight line the rod settles to, at every node."""
+        return self.Tmin + (self.Tmax - self.Tmin) * np.arange(self.N) / self.M
+
+    @property
+    def range(self):
+        """The range a stable run stays in: each new value is an average of old ones."""
+        ends = (self.Tmin, self.Tmax, self.Tstart)
+        return min(ends), max(ends)
+
+    @property
+    def input_limit(self):
+        """Twice the most bytes a report can hold: at most 13 characters a value
+        ("-1.23457e+100") and a space, and a line break a line."""
+        return 2 * self.steps * (self.interior * 14 + 1)
+
+    def with_grid(self, L, N):
+        """The same rod on another grid, with the same factor mnoj."""
+        return dataclasses.replace(self, L=L, N=N, time=self.mnoj * self.C * L * L / self.K)
+
+    def with_time_step(self, dt):
+        return dataclasses.replace(self, time=dt)
+
+
+def read(source):
+    """The rod of SOURCE/main.cpp, or Refused naming what is wrong."""
+    path = os.path.join(source, "main.cpp")
+    try:
+        with open(path) as program:
+            text = program.read()
+    except OSError as error:
+        raise Refused("cannot read %s: %s" % (path, error.strerror))
+    values = {}
+    for name in TYPES:
+        found = declaration(name).findall(text)
+        if len(found) != 1:
+            raise Refused("main.cpp declares %s %d times, not once" % (name, len(found)))
+        values[name] = value_of(name, found[0][1].strip())
+    return Rod(**values)
+
+
+def write(source, settings):
+    """Sets each NAME VALUE of SETTINGS in SOURCE/main.cpp, all or none: a value that makes no
+    rod, or that its type cannot hold, is Refused and main.cpp is left as it was."""
+    path = os.path.join(source, "main.cpp")
+    rod = read(source)
+    with open(path) as program:
+        text = program.read()
+    changes = {}
+    for name, spelt in settings:
+        if name not in TYPES:
+            raise Refused("there is no parameter %s; there are %s" % (name, " ".join(TYPES)))
+        changes[name] = value_of(name, spelt)
+        # A double keeps a double's spelling, so that 5 reads as 5.0 to a reader of main.cpp.
+        if TYPES[name] == "double" and DOUBLE.fullmatch(spelt) and not re.search("[.eE]", spelt):
+            spelt += ".0"
+        text = declaration(name).sub(lambda m: m.group(1) + spelt + m.group(3), text)
+    dataclasses.replace(rod, **changes)
+    files.install([(path, text.encode())])
+

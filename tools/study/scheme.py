@@ -1,0 +1,46 @@
+"""The program's scheme: its time stepping, grouped and rounded as main.cpp does it, and its closed
+form, the grid's sine modes beta_j sin(j pi i / M) each multiplied by g_j every step. See
+docs/analysis.md, "The scheme" and "The scheme's closed form"."""
+
+import numpy as np
+
+
+def stepped(rod, steps=None, mnoj=None):
+    """The interior after every step as the program computes it: row n - 1 is step n."""
+    steps = rod.steps if steps is None else steps
+    mnoj = rod.mnoj if mnoj is None else mnoj
+    T = np.full(rod.N, float(rod.Tstart))
+    T[0], T[-1] = rod.Tmin, rod.Tmax
+    history = np.empty((steps, rod.interior))
+    # numpy rounds each operation to double as written, the program's own arithmetic.
+    for n in range(steps):
+        T[1:-1] = ((T[:-2] - 2 * T[1:-1]) + T[2:]) * mnoj + T[1:-1]
+        history[n] = T[1:-1]
+    return history
+
+
+def modes(rod):
+    """sin(j pi i / M): row j - 1 is mode j at the interior nodes i = 1 .. M - 1."""
+    j = np.arange(1, rod.M)
+    return np.sin(np.pi * np.outer(j, j) / rod.M)
+
+
+def factors(rod, mnoj=None):
+    """g_j = 1 - 4 mnoj sin^2(j pi / (2 M)), each mode's factor per step."""
+    mnoj = rod.mnoj if mnoj is None else mnoj
+    j = np.arange(1, rod.M)
+    return 1 - 4 * mnoj * np.sin(j * np.pi / (2 * rod.M)) ** 2
+
+
+def coefficients(rod, start=None):
+    """beta_j, the discrete sine coefficients of the start's difference from the straight line;
+    the start is the program's, Tstart inside, unless the interior's values are given."""
+    start = np.full(rod.interior, float(rod.Tstart)) if start is None else np.asarray(start)
+    return 2 / rod.M * modes(rod) @ (start - rod.line[1:-1])
+
+
+def closed_form(rod, steps, mnoj=None, start=None):
+    """The interior after each of STEPS (an array of step numbers), without time stepping."""
+    g = factors(rod, mnoj)
+    decayed = coefficients(rod, start) * g ** np.asarray(steps, dtype=float)[:, None]
+    return rod.line[1:-1] + decayed @ modes(rod)

@@ -1,0 +1,43 @@
+"""Where the scheme stops being stable on the rod's grid: each mode's factor g_j against the time
+step, the limit where the shortest reaches -1, and the rod under time steps below, at and above
+it. See docs/analysis.md, "Stability"."""
+
+import numpy as np
+
+from . import rounding, scheme
+
+# The stability picture's rod after this many steps, and its distances over this many.
+AFTER = 50
+RUNS = 600
+
+
+def limit_step(rod):
+    return rod.step_for(rod.limit)
+
+
+def tried(rod):
+    """The time steps the picture tries: a little below the limit and a little above it, in
+    round numbers that stay on their side, and the limit itself, drawn last."""
+    below = float(rounding.significant(0.96 * limit_step(rod), 2, "down"))
+    above = float(rounding.significant(1.04 * limit_step(rod), 2, "up"))
+    return below, above, limit_step(rod)
+
+
+def runs(rod):
+    """For each tried time step: the rod at every node after AFTER steps, and its largest
+    distance from the straight line after every fourth step up to RUNS."""
+    every = np.arange(0, RUNS + 1, 4)
+    results = []
+    for dt in tried(rod):
+        mnoj = rod.factor_for(dt)
+        profile = np.concatenate(([rod.Tmin], scheme.closed_form(rod, [AFTER], mnoj)[0], [rod.Tmax]))
+        distance = np.abs(scheme.closed_form(rod, every, mnoj) - rod.line[1:-1]).max(axis=1)
+        results.append((dt, profile, every, distance))
+    return results
+
+
+def outside(rod, profile):
+    """The interior nodes of PROFILE outside the range of the ends."""
+    low, high = sorted((rod.Tmin, rod.Tmax))
+    inner = profile[1:-1]
+    return int(((inner < low) | (inner > high)).sum())
