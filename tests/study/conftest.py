@@ -18,6 +18,8 @@ from study import rod  # noqa: E402
 HEAT = os.environ.get("HEAT", os.path.join(SOURCE, "build", "heat"))
 STUDY = os.environ.get("STUDY", os.path.join(SOURCE, "build", "study"))
 WORK = os.environ.get("HEAT_WORK", tempfile.gettempdir())
+# The build's compiler, for a program with other parameters.
+CXX = os.environ.get("HEAT_CXX", "c++")
 # Far more than a sound run takes, even on a loaded machine.
 LIMIT = 120
 

@@ -15,7 +15,7 @@ EDGES = {
     "two steps": dict(steps=2),
     "three nodes": dict(N=3),
     "four nodes": dict(N=4),
-    "thousands of steps": dict(steps=3000),
+    "thousands of steps": dict(steps=2000, N=6),
     "above the limit": dict(time=660),
     "just below mnoj = 1/2": dict(time=624),
     "ends swapped": dict(Tmin=400, Tmax=100),

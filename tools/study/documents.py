@@ -190,6 +190,9 @@ def refresh(top, rod, study_lines, check, say):
     if rod.mnoj > rod.limit:
         say("time step %g is above this grid's stability limit, %g" % (
             rod.time, rod.step_for(rod.limit)))
+    if check:
+        return locked(top, program, study_lines, check, say)
+    # The top folder is never replaced, so a lock on it holds for the whole refresh.
     lock = os.open(top, os.O_RDONLY)
     try:
         try:

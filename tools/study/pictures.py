@@ -30,7 +30,8 @@ def temperature(rod, history):
     sizes, _ = accuracy.largest(difference)
     shown = accuracy.shown_steps(rod, int(sizes.argmax()) + 1)
     nodes = np.arange(rod.N)
-    samples = np.linspace(0, rod.M, max(400, 20 * rod.M + 1))
+    # At least 400 samples along the rod, the nodes among them.
+    samples = np.linspace(0, rod.M, rod.M * max(20, math.ceil(400 / rod.M)) + 1)
     change = history - rod.Tstart
     spread = float(np.abs(change).max()) or 1.0
     low, high = min(rod.range[0], history.min()), max(rod.range[1], history.max())

@@ -1,0 +1,182 @@
+"""The pictures: the data each panel plots, against the program's report, the heat equation and
+the scheme time-stepped; and the picture command's files, failures and interrupts."""
+
+import os
+import signal
+import stat
+import subprocess
+import time
+
+import numpy as np
+import pytest
+from conftest import HEAT, STORED, STUDY, run, shaped
+
+from study import Refused, exact, pictures, report, scheme, stability
+
+OTHER = shaped(N=7, steps=30, Tstart=350.0)
+
+
+def program_report(grid):
+    """The report, from the program where it is the stored rod, else time-stepped."""
+    if grid == STORED:
+        return report.read(grid, run([HEAT]).stdout)
+    return scheme.stepped(grid)
+
+
+@pytest.mark.parametrize("grid", [STORED, OTHER])
+def test_temperature_panels(grid):
+    history = program_report(grid)
+    panels, settings, arrays = pictures.temperature(grid, history)
+    shown = arrays["shown_step"]
+    assert shown[0] == 1 and shown[-1] == grid.steps and len(panels["points"]) == len(shown)
+    for k, n in enumerate(shown):
+        points, curve, difference = panels["points"][k], panels["exact"][k], panels["difference"][k]
+        np.testing.assert_array_equal(points[:, 0], np.arange(grid.N))
+        np.testing.assert_array_equal(points[1:-1, 1], history[n - 1])
+        assert (points[0, 1], points[-1, 1]) == (grid.Tmin, grid.Tmax)
+        # The curve at the nodes is the heat equation at the same step's time: the report minus
+        # the difference drawn below it.
+        at_nodes = np.interp(np.arange(1, grid.N - 1), curve[:, 0], curve[:, 1])
+        assert np.isin(np.arange(grid.N), np.round(curve[:, 0], 12)).all(), "the nodes are samples"
+        np.testing.assert_allclose(at_nodes, history[n - 1] - difference[:, 1], atol=1e-9)
+        x = grid.L * np.arange(1, grid.N - 1)
+        np.testing.assert_allclose(difference[:, 1], history[n - 1] - exact.solution(grid, x, n * grid.time))
+        assert arrays["shown_time"][k] == n * grid.time
+    steady = panels["steady"][0]
+    np.testing.assert_allclose(steady[[0, -1], 1], [grid.Tmin, grid.Tmax])
+    (matrix,) = panels["map"]
+    np.testing.assert_array_equal(matrix[0], [grid.interior] + list(range(1, grid.N - 1)))
+    np.testing.assert_array_equal(matrix[1:, 0], np.arange(1, grid.steps + 1))
+    change = history - grid.Tstart
+    np.testing.assert_allclose(matrix[1:, 1:] ** 2 * np.sign(matrix[1:, 1:]), change, atol=1e-9)
+    assert settings["spread"] ** 2 == pytest.approx(np.abs(change).max())
+
+
+@pytest.mark.parametrize("grid", [STORED, OTHER])
+def test_stability_panels(grid):
+    panels, settings, arrays = pictures.stability_picture(grid)
+    (factors,) = panels["factors"]
+    assert factors.shape[1] == grid.interior + 1
+    # The shortest mode reaches |g| = 1 at the limit, and every mode is below 1 before it.
+    crossing = np.interp(1, factors[factors[:, 0] > grid.step_for(0.25), -1],
+                         factors[factors[:, 0] > grid.step_for(0.25), 0])
+    assert crossing == pytest.approx(stability.limit_step(grid), rel=1e-3)
+    below = factors[:, 0] < stability.limit_step(grid)
+    assert (factors[below, 1:] <= 1 + 1e-12).all()
+    (closeup,) = panels["closeup"]
+    assert closeup[0, 0] < grid.step_for(0.5) < stability.limit_step(grid) < closeup[-1, 0]
+    np.testing.assert_allclose(closeup[:, -1], np.interp(closeup[:, 0], factors[:, 0], factors[:, -1]),
+                               atol=0.01)
+    for k, dt in enumerate(stability.tried(grid)):
+        stepped = scheme.stepped(grid, stability.RUNS, grid.factor_for(dt))
+        profile, distance = panels["profiles"][k], panels["distance"][k]
+        scale = 1e-9 * max(1, np.abs(stepped).max())
+        np.testing.assert_allclose(profile[1:-1, 1], stepped[stability.AFTER - 1], atol=scale)
+        far = np.abs(stepped - grid.line[1:-1]).max(axis=1)
+        np.testing.assert_array_equal(distance[:, 0], np.arange(0, stability.RUNS + 1, 4))
+        np.testing.assert_allclose(distance[1:, 1], far[distance[1:, 0].astype(int) - 1], rtol=1e-6, atol=scale)
+    assert arrays["tried_label"][2].endswith("the limit")
+
+
+def test_a_panel_with_nothing_to_show_is_refused():
+    with pytest.raises(Refused, match="nothing to show"):
+        pictures.stability_picture(shaped(Tmin=200, Tmax=200))
+
+
+@pytest.mark.parametrize("nodes, steps", [(20, 90), (60, 300), (5, 1500)])
+def test_labels_are_thinned(nodes, steps):
+    """At most about ten step labels along the colour map, and twenty node labels."""
+    grid = shaped(steps=steps, N=nodes)
+    _, settings, _ = pictures.temperature(grid, scheme.stepped(grid))
+    assert 5 <= steps / settings["step_tics"] <= 10
+    assert nodes / settings["node_tics"] <= 20
+
+
+def draw(arguments, folder, report_bytes=None, **options):
+    return run([STUDY, "picture"] + arguments, input=report_bytes, cwd=folder, **options)
+
+
+def test_both_pictures_drawn_whole(work):
+    heat = run([HEAT]).stdout
+    for arguments, given in ((["temperature", "t.png"], heat), (["stability", "s.png"], None)):
+        with open(os.path.join(work, arguments[1]), "wb") as earlier:
+            earlier.write(b"earlier")
+        done = draw(arguments, work, given)
+        assert (done.returncode, done.stdout, done.stderr) == (0, b"", b"")
+        with open(os.path.join(work, arguments[1]), "rb") as png:
+            data = png.read()
+        assert data.startswith(b"\x89PNG") and data.endswith(bytes.fromhex("49454e44ae426082"))
+    assert sorted(os.listdir(work)) == ["s.png", "t.png"]
+
+
+def test_a_refused_report_leaves_the_earlier_picture(work):
+    path = os.path.join(work, "t.png")
+    with open(path, "wb") as earlier:
+        earlier.write(b"earlier")
+    cut = b"".join(run([HEAT]).stdout.splitlines(keepends=True)[:30])
+    done = draw(["temperature", "t.png"], work, cut)
+    assert done.returncode == 1
+    assert done.stderr == b"study: it ends after 30 lines, not %d\n" % STORED.steps
+    with open(path, "rb") as kept:
+        assert kept.read() == b"earlier"
+    assert os.listdir(work) == ["t.png"]
+
+
+@pytest.mark.parametrize("kind", ["fifo", "folder", "link", "dangling link"])
+def test_what_is_not_a_regular_file_is_refused(work, kind):
+    path = os.path.join(work, "s.png")
+    target = os.path.join(work, "target.png")
+    if kind == "fifo":
+        os.mkfifo(path)
+    elif kind == "folder":
+        os.mkdir(path)
+    else:
+        if kind == "link":
+            with open(target, "wb") as other:
+                other.write(b"someone else's")
+        os.symlink(target, path)
+    done = draw(["stability", "s.png"], work)
+    assert done.returncode == 1 and done.stderr.count(b"\n") == 1
+    assert done.stderr.startswith(b"study: s.png is ")
+    assert os.lstat(path).st_mode & 0o170000 == {"fifo": stat.S_IFIFO, "folder": stat.S_IFDIR}.get(kind, stat.S_IFLNK)
+    if kind == "link":
+        with open(target, "rb") as other:
+            assert other.read() == b"someone else's"
+    assert sorted(os.listdir(work)) == sorted(["s.png"] + (["target.png"] if kind == "link" else []))
+
+
+@pytest.mark.parametrize("number", [signal.SIGINT, signal.SIGTERM, signal.SIGHUP])
+def test_an_interrupt_leaves_the_earlier_picture_and_nothing_else(work, number):
+    """A gnuplot of the test's own that waits, so that the signal comes while it draws; the
+    signal goes to the picture command's whole process group, as Ctrl-C does."""
+    fake = os.path.join(work, "bin")
+    os.mkdir(fake)
+    started = os.path.join(work, "started")
+    with open(os.path.join(fake, "gnuplot"), "w") as script:
+        script.write("#!/bin/sh\necho $$ >'%s.new' && mv '%s.new' '%s'\nexec sleep 60\n" % (
+            started, started, started))
+    os.chmod(os.path.join(fake, "gnuplot"), 0o755)
+    pictures_folder = os.path.join(work, "pictures")
+    os.mkdir(pictures_folder)
+    with open(os.path.join(pictures_folder, "s.png"), "wb") as earlier:
+        earlier.write(b"earlier")
+    command = subprocess.Popen([STUDY, "picture", "stability", "s.png"], cwd=pictures_folder,
+                               env=dict(os.environ, PATH=fake + os.pathsep + os.environ["PATH"]),
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+    try:
+        deadline = time.monotonic() + 60
+        while not os.path.exists(started) and time.monotonic() < deadline:
+            time.sleep(0.02)
+        with open(started) as pid:
+            drawer = int(pid.read())
+        os.killpg(command.pid, number)
+        out, said = command.communicate(timeout=30)
+    finally:
+        command.kill()
+    assert command.returncode == 128 + number
+    assert said.count(b"\n") == 1 and b"nothing was changed" in said
+    with open(os.path.join(pictures_folder, "s.png"), "rb") as kept:
+        assert kept.read() == b"earlier"
+    assert os.listdir(pictures_folder) == ["s.png"]
+    with pytest.raises(ProcessLookupError):
+        os.kill(drawer, 0)

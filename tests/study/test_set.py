@@ -1,0 +1,83 @@
+"""The setter, as a process on a repository of the test's own: it writes main.cpp alone, and
+refuses a value that makes no rod, or that its type cannot hold, changing nothing."""
+
+import os
+import sys
+
+import pytest
+from conftest import run
+
+from study import Refused, rod
+
+
+def study(repository, *arguments):
+    return run([sys.executable, "-B", os.path.join(repository, "tools", "study")] + list(arguments))
+
+
+def main_cpp(repository):
+    with open(os.path.join(repository, "main.cpp"), "rb") as program:
+        return program.read()
+
+
+def test_set_writes_main_cpp_alone(repository):
+    before = main_cpp(repository)
+    done = study(repository, "set", "N", "30", "time", "10", "L", "2", "Tstart", "250.5")
+    assert (done.returncode, done.stdout, done.stderr) == (0, b"", b"")
+    grid = rod.read(repository)
+    assert (grid.N, grid.time, grid.L, grid.Tstart) == (30, 10, 2.0, 250.5)
+    changed = [line for line in main_cpp(repository).decode().splitlines()
+               if line not in before.decode().splitlines()]
+    assert [line.split(";")[0] for line in changed] == [
+        "double Tstart = 250.5", "int N = 30", "double L = 2.0", "int time = 10"]
+
+
+def test_the_steps_and_a_value_it_already_has(repository):
+    assert study(repository, "set", "steps", "60", "N", "20").returncode == 0
+    assert rod.read(repository).steps == 60
+    assert b"step < 60;" in main_cpp(repository)
+
+
+@pytest.mark.parametrize("arguments, why", [
+    (["N", "2"], "N = 2: the rod needs at least 3 nodes"),
+    (["N", "0"], "N = 0: the rod needs at least 3 nodes"),
+    (["steps", "0"], "steps = 0: the rod needs at least one step"),
+    (["L", "0"], "L = 0.0: it must be positive"),
+    (["C", "-0.5"], "C = -0.5: it must be positive"),
+    (["K", "0"], "K = 0.0: it must be positive"),
+    (["time", "0"], "time = 0: it must be positive"),
+    (["time", "2.5"], "time must be a whole number, since it is an int, not 2.5"),
+    (["Tmin", "1e2"], "Tmin must be a whole number, since it is an int, not 1e2"),
+    (["N", "2147483648"], "N = 2147483648 does not fit in an int"),
+    (["L", "1e999"], "L must be a finite number, not 1e999"),
+    (["L", "five"], "L must be a finite number, not five"),
+    (["nodes", "30"], "there is no parameter nodes"),
+    (["N", "30", "N", "2"], "N = 2: the rod needs at least 3 nodes"),
+])
+def test_refused(repository, arguments, why):
+    before = main_cpp(repository)
+    with pytest.raises(Refused) as refusal:
+        rod.write(repository, list(zip(arguments[::2], arguments[1::2])))
+    assert str(refusal.value).startswith(why) and "\n" not in str(refusal.value)
+    assert main_cpp(repository) == before
+    assert sorted(os.listdir(repository)) == ["README.md", "build", "docs", "main.cpp", "tests", "tools"]
+
+
+@pytest.mark.parametrize("arguments, why", [(["N", "30", "time", "2.5"], "time must be a whole number"),
+                                            (["N", "30", "time"], "usage: study")])
+def test_refused_as_a_process(repository, arguments, why):
+    before = main_cpp(repository)
+    done = study(repository, "set", *arguments)
+    assert done.returncode == 1 and done.stdout == b""
+    assert done.stderr.decode().startswith("study: " + why) and done.stderr.count(b"\n") == 1
+    assert main_cpp(repository) == before
+
+
+def test_a_hand_edit_that_makes_no_rod_is_refused_by_every_command(repository):
+    path = os.path.join(repository, "main.cpp")
+    with open(path) as program:
+        text = program.read().replace("int N = 20;", "int N = 2;")
+    with open(path, "w") as program:
+        program.write(text)
+    for verb in (["figures"], ["refresh", "--check"]):
+        done = study(repository, *verb)
+        assert done.returncode != 0 and done.stderr == b"study: N = 2: the rod needs at least 3 nodes, an interior between the ends\n"
