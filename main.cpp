@@ -1,6 +1,7 @@
 // Heat conduction along a rod of N equally spaced nodes whose two end nodes are held at fixed
 // temperatures. An explicit scheme (forward difference in time, central difference in space)
-// advances the interior temperatures for 90 steps of length `time`, printing them after each.
+// advances the interior temperatures for a fixed count of steps of length `time`, printing them
+// after each.
 #include <iostream>
 
 // The parameters live in a namespace so that `time` does not collide with the C library's clock.

@@ -64,8 +64,8 @@ set arrow 3 from half_step, graph 0 to half_step, graph 1 nohead dashtype 3 line
 set label 3 sprintf("mnoj = 1/2: %g", half_step) at first half_step, first 1.03 right \
     offset character -0.3, 0 boxed front font ",11"
 set arrow 2 from limit_step, graph 0 to limit_step, graph 1 nohead dashtype 2 linecolor "black"
-set label 2 "this grid's limit: " . tried_label[3][:strstrt(tried_label[3], ",") - 1] \
-    at first limit_step, first 1.03 left offset character 0.3, 0 boxed front font ",11"
+set label 2 limit_label at first limit_step, first 1.03 left offset character 0.3, 0 \
+    boxed front font ",11"
 # The program's time step too, where it lies inside the close-up, named in the title, where no
 # label can lie over a line.
 if (time_step_near) {

@@ -24,6 +24,10 @@ CXX = os.environ.get("HEAT_CXX", "c++")
 LIMIT = 120
 
 STORED = rod.read(SOURCE)
+# The documents' commands run the build in build/ at the top of the repository.
+top_build = pytest.mark.skipif(
+    os.path.realpath(HEAT) != os.path.realpath(os.path.join(SOURCE, "build", "heat")),
+    reason="the documents' commands run build/heat, and this is another build")
 
 
 def shaped(**changes):

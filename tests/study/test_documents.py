@@ -5,10 +5,11 @@ import fcntl
 import hashlib
 import os
 import signal
+import subprocess
 import sys
 
 import pytest
-from conftest import CXX, HEAT, SOURCE, STORED, run
+from conftest import CXX, HEAT, LIMIT, SOURCE, STORED, run, top_build
 
 from study import Refused, documents, files
 
@@ -238,6 +239,7 @@ def study(top, *arguments):
     return run([os.path.join(top, "build", "study")] + list(arguments), cwd=top)
 
 
+@top_build
 def test_the_documents_are_up_to_date():
     """Every command shown prints what is shown, every figure marked is the one printed."""
     done = run([sys.executable, "-B", os.path.join(SOURCE, "tools", "study"), "refresh", "--check"], cwd=SOURCE)
@@ -277,3 +279,24 @@ def test_another_rod_refreshed_whole(repository):
     assert contents(repository) == after
     with open(os.path.join(repository, "README.md")) as readme:
         assert "a line of 7<!--nodes--> nodes" in readme.read()
+
+
+@top_build
+def test_the_commands_of_the_engines_readme(work):
+    """Each command in tools/README.md's table runs, PATH.png a picture in the test's folder;
+    the refresh and the setter are run above."""
+    with open(os.path.join(SOURCE, "tools", "README.md")) as readme:
+        shown = [line.split("`")[1].replace("\\|", "|") for line in readme
+                 if line.startswith("| `") and ("build/study" in line)]
+    started = []
+    for command in shown:
+        if " refresh" in command or " set " in command:
+            continue
+        command = command.replace("PATH.png", os.path.join(work, "%d.png" % len(started)))
+        started.append((command, subprocess.Popen(["bash", "-c", command], cwd=SOURCE,
+                                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)))
+    assert len(started) == 9
+    for command, process in started:
+        out, said = process.communicate(timeout=LIMIT)
+        assert (process.returncode, said) == (0, b""), command
+        assert out or "picture" in command, command

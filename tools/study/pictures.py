@@ -131,6 +131,7 @@ def stability_picture(rod):
     arrays = {"tried_label": ["%g, below the limit" % below, "%g, above the limit" % above,
                               "%g, the limit" % rounding.significant(limit, 6, "down")],
               "label_x": label_x, "label_y": label_y}
+    settings["limit_label"] = "this grid's limit: %g" % rounding.significant(limit, 6, "down")
     return panels, settings, arrays
 
 
