@@ -172,10 +172,16 @@ def collect(started):
 
 
 def stop_all(started):
-    for entry in started.values():
-        if entry is not None and entry[0].poll() is None:
-            os.killpg(entry[0].pid, signal.SIGKILL)
-            entry[0].wait()
+    """Ends every command still running, given the time to clean up after itself."""
+    running = [entry[0] for entry in started.values() if entry is not None and entry[0].poll() is None]
+    for process in running:
+        os.killpg(process.pid, signal.SIGTERM)
+    for process in running:
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
 
 
 def refresh(top, rod, study_lines, check, say):
