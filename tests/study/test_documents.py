@@ -292,9 +292,11 @@ def test_the_commands_of_the_engines_readme(work):
     for command in shown:
         if " refresh" in command or " set " in command:
             continue
-        command = command.replace("PATH.png", os.path.join(work, "%d.png" % len(started)))
-        started.append((command, subprocess.Popen(["bash", "-c", command], cwd=SOURCE,
-                                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)))
+        # The path through the environment, so that no quote in it can reach the shell's syntax.
+        picture = dict(os.environ, PICTURE=os.path.join(work, "%d.png" % len(started)))
+        started.append((command, subprocess.Popen(
+            ["bash", "-c", command.replace("PATH.png", '"$PICTURE"')], cwd=SOURCE, env=picture,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE)))
     assert len(started) == 9
     for command, process in started:
         out, said = process.communicate(timeout=LIMIT)
