@@ -297,7 +297,7 @@ def test_the_commands_of_the_engines_readme(work):
         started.append((command, subprocess.Popen(
             ["bash", "-c", command.replace("PATH.png", '"$PICTURE"')], cwd=SOURCE, env=picture,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE)))
-    assert len(started) == 9
+    assert len(started) == 14
     for command, process in started:
         out, said = process.communicate(timeout=LIMIT)
         assert (process.returncode, said) == (0, b""), command

@@ -98,7 +98,8 @@ def draw(arguments, folder, report_bytes=None, **options):
 
 def test_both_pictures_drawn_whole(work):
     heat = run([HEAT]).stdout
-    for arguments, given in ((["temperature", "t.png"], heat), (["stability", "s.png"], None)):
+    for arguments, given in ((["temperature", "t.png"], heat), (["stability", "s.png"], None),
+                             (["convergence", "c.png"], None)):
         with open(os.path.join(work, arguments[1]), "wb") as earlier:
             earlier.write(b"earlier")
         done = draw(arguments, work, given)
@@ -106,7 +107,7 @@ def test_both_pictures_drawn_whole(work):
         with open(os.path.join(work, arguments[1]), "rb") as png:
             data = png.read()
         assert data.startswith(b"\x89PNG") and data.endswith(bytes.fromhex("49454e44ae426082"))
-    assert sorted(os.listdir(work)) == ["s.png", "t.png"]
+    assert sorted(os.listdir(work)) == ["c.png", "s.png", "t.png"]
 
 
 def test_a_refused_report_leaves_the_earlier_picture(work):

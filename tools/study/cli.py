@@ -49,6 +49,8 @@ def run(verb, arguments):
         pictures.draw("temperature", *pictures.temperature(grid, report_read(grid)), arguments[1])
     elif verb == "picture" and len(arguments) == 2 and arguments[0] == "stability":
         pictures.draw("stability", *pictures.stability_picture(grid), arguments[1])
+    elif verb == "picture" and len(arguments) == 2 and arguments[0] == "convergence":
+        pictures.draw("convergence", *pictures.convergence(grid), arguments[1])
     elif verb == "refresh" and arguments in ([], ["--check"]):
         return documents.refresh(TOP, grid, lambda: figures.lines(figures.study(grid)),
                                  arguments == ["--check"], say)

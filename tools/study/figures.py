@@ -7,7 +7,8 @@ import math
 
 import numpy as np
 
-from . import accuracy, exact, refinement, report, rounding, scheme, settling, stability
+from . import (accuracy, exact, refinement, report, rounding, scheme, settling, sources,
+               stability)
 
 
 def grouped(n):
@@ -51,7 +52,7 @@ class Study:
     def compute(self):
         for part in (self.parameters, self.the_report, self.the_series, self.near_the_ends,
                      self.the_turns, self.the_peaks, self.the_limit, self.time_scales,
-                     self.the_refinement, self.the_stability_runs):
+                     self.the_refinement, self.the_stability_runs, self.the_sources):
             part()
         return self
 
@@ -292,11 +293,80 @@ class Study:
                        if settles else "the scheme never settles")
 
     def the_refinement(self):
-        orders = refinement.orders(refinement.grids(self.rod))
-        self.claim("order_2", all(o is not None and abs(o - 2) <= 0.2 for o in orders),
-                   "each halving of the spacing divides the difference by about four, order 2",
-                   "the observed orders are " + ", ".join(
-                       "unstable" if o is None else "%.2f" % o for o in orders))
+        for name, found, expected, saying in (
+                ("order_2", refinement.grids(self.rod), 2,
+                 "each halving of the spacing divides the difference by about four, order 2"),
+                ("order_2_sixth", refinement.grids(self.rod, 1 / 6), 2,
+                 "with r = 1/6 each halving of the spacing divides the difference by about four"),
+                ("order_1_time", refinement.in_time(self.rod), 1,
+                 "each halving of the time step alone halves the difference, order 1")):
+            orders = refinement.orders(found)
+            self.claim(name, all(o is not None and abs(o - expected) <= 0.1 * expected for o in orders),
+                       saying, "the observed orders are " + ", ".join(
+                           "unstable" if o is None else "%.2f" % o for o in orders))
+            if orders[-1] is not None:
+                self.figure(name.replace("order", "last_order"), "%.2f" % orders[-1])
+
+    def the_sources(self):
+        """The difference split into its sources, after the first and the last step, in the
+        slowest mode, and with r = 1/6."""
+        r = self.rod
+        (coefficients, time, spacing, beyond) = sources.split(r, [1, r.steps])
+        node = int(np.abs(coefficients[0]).argmax())
+        self.figure("first_coefficients", "%.3g" % coefficients[0, node])
+        self.figure("first_beyond", "%.3g" % beyond[0, node])
+        self.figure("first_node", "%d" % (node + 1))
+        self.claim("beyond_cancels_early", abs(coefficients[0, node] + beyond[0, node]) <
+                   0.25 * abs(coefficients[0, node]),
+                   "after the first step the modes beyond the grid nearly cancel the coefficient part",
+                   "at node %d they are %.3g and %.3g" % (node + 1, beyond[0, node], coefficients[0, node]))
+        node = int(np.abs(coefficients[1]).argmax())
+        rates, whole = time[1, node] + spacing[1, node], self.difference[-1, node]
+        self.figure("last_coefficients", "%.3g" % coefficients[1, node])
+        self.figure("last_rates", "%.3g" % rates)
+        self.figure("last_whole", "%.3g" % whole)
+        self.figure("last_split_node", "%d" % (node + 1))
+        self.claim("cancel_last", min(abs(coefficients[1, node]), abs(rates)) > abs(whole) and
+                   abs(coefficients[1, node] + rates) < 0.5 * min(abs(coefficients[1, node]), abs(rates)),
+                   "after the last step the coefficient part and the rate part are each larger than "
+                   "the difference, and largely cancel",
+                   "at node %d they are %.3g and %.3g, the difference %.3g" % (
+                       node + 1, coefficients[1, node], rates, whole))
+        self.claim("time_smallest", np.abs(time[1]).max() < np.abs(spacing[1]).max(),
+                   "after the last step the time stepping's part is smaller than the spacing's",
+                   "they reach %.3g and %.3g" % (np.abs(time[1]).max(), np.abs(spacing[1]).max()))
+        # Mode 1 alone: its coefficient part against its rate part, which grows with the steps.
+        beta, b, g = scheme.coefficients(r)[0], exact.coefficient(r, 1), scheme.factors(r)[0]
+
+        def parts(n):
+            return (beta - b) * g ** n, b * (g ** n - math.exp(-exact.rate(r, 1) * n * r.time))
+        own, rate = parts(r.steps)
+        self.figure("mode1_coefficients", "%.3g" % own)
+        self.figure("mode1_rates", "%.2g" % rate)
+        self.claim("slowest_coefficients", abs(own) > 10 * abs(rate),
+                   "in mode 1 the coefficient part leads after the last step",
+                   "they are %.3g and %.3g" % (own, rate))
+        same = None
+        if 0 < g < 1 and beta != b:
+            same = settling.first_within(lambda n: abs(parts(n)[0]) - abs(parts(n)[1]), r.steps, 1)
+        self.figure("catch_up_step", grouped(same) if same is not None else "never")
+        self.claim("catches_up", same is not None and same > r.steps,
+                   "the rate part of mode 1 catches up with its coefficient part after the last step",
+                   "it catches up after step %s" % same if same is not None else "it never does")
+        # With r = 1/6 the rates' leading truncation terms cancel, on the grid's own time steps.
+        sixth = r.with_grid(r.L, r.N, 1 / 6)
+        count = refinement.grids(r, 1 / 6)[0][1]
+        (c6, t6, s6, b6) = sources.split(sixth, [count])[:, 0]
+        whole6 = c6 + t6 + s6 + b6
+        self.figure("sixth_time_step", "%g" % sixth.time)
+        self.figure("sixth_moment", "%g" % (count * sixth.time))
+        self.figure("sixth_rates", "%.2g" % np.abs(t6 + s6).max())
+        self.figure("sixth_whole", "%.3g" % np.abs(whole6).max())
+        self.claim("sixth_cancels", np.abs(t6 + s6).max() < 0.1 * np.abs(whole6).max(),
+                   "with r = 1/6 the time stepping and the spacing cancel, and the coefficient part "
+                   "is nearly all of the difference",
+                   "their sum reaches %.3g, the difference %.3g" % (np.abs(t6 + s6).max(),
+                                                                  np.abs(whole6).max()))
 
     def the_stability_runs(self):
         r = self.rod

@@ -10,7 +10,7 @@ import tempfile
 
 import numpy as np
 
-from . import Refused, accuracy, exact, files, rounding, scheme, stability
+from . import Refused, accuracy, exact, files, refinement, rounding, scheme, stability
 
 TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -133,6 +133,46 @@ def stability_picture(rod):
               "label_x": label_x, "label_y": label_y}
     settings["limit_label"] = "this grid's limit: %g" % rounding.significant(limit, 6, "down")
     return panels, settings, arrays
+
+
+def convergence(rod):
+    """The convergence picture's lines: the largest difference against the spacing, mnoj kept
+    at the program's and at 1/6, and against the time step alone, with guide lines of slope 2
+    and 1 through each panel's finest point."""
+    def line(found, spacing):
+        return np.array([(grid.L if spacing else grid.time, d) for grid, _, d in found
+                         if d is not None and d > 0]).reshape(-1, 2)
+
+    def guide(points, slope):
+        """A line of SLOPE a third below the finest point, beside the data rather than on it."""
+        (x0, y0), x1 = points[np.argmin(points[:, 0])], points[:, 0].max()
+        return [np.array([(x0, y0 / 3), (x1, y0 / 3 * (x1 / x0) ** slope)])]
+    program, sixth = line(refinement.grids(rod), True), line(refinement.grids(rod, 1 / 6), True)
+    time = line(refinement.in_time(rod), False)
+    if not len(sixth) or not len(time):
+        raise Refused("the convergence picture has nothing to show: no difference is positive")
+    # A line with no stable grid is left out, and the slope-2 guide follows the other.
+    panels = {"sixth": [sixth], "time": [time], "time_guide": guide(time, 1),
+              "spacing_guide": guide(program if len(program) else sixth, 2)}
+    if len(program):
+        panels["program"] = [program]
+    def decades(*lines):
+        """Whole powers of ten around a panel's values, and one more above them for the key."""
+        values = np.concatenate([points[:, 1] for points in lines])
+        return 10.0 ** math.floor(math.log10(values.min())), 10.0 ** (math.ceil(math.log10(values.max())) + 1)
+    spacing_low, spacing_high = decades(program, sixth, panels["spacing_guide"][0])
+    time_low, time_high = decades(time, panels["time_guide"][0])
+    settings = {"title": "How the difference from the heat equation shrinks as the grid is refined, "
+                         "at t = %g\n{/*0.8 a rod of %d nodes at first, spacing L = %g, time step %g, "
+                         "mnoj = %g}" % (rod.steps * rod.time, rod.N, rod.L, rod.time, rod.mnoj),
+                "program_label": "mnoj = %g kept, the program's" % rod.mnoj,
+                "sixth_label": "mnoj = 1/6 kept, at t = %g" % (
+                    refinement.grids(rod, 1 / 6)[0][1] * refinement.grids(rod, 1 / 6)[0][0].time),
+                "time_label": "spacing %g kept, time step halved" % rod.L,
+                "program_shown": int(len(program) > 0),
+                "spacing_low": spacing_low, "spacing_high": spacing_high,
+                "time_low": time_low, "time_high": time_high}
+    return panels, settings, {}
 
 
 def palette(modes):

@@ -1,29 +1,49 @@
-"""The scheme on finer and finer grids, the spacing halved again and again with the program's
-mnoj, and the order of convergence observed between them. See docs/analysis.md, "Refinement"."""
+"""The scheme on finer and finer grids: the spacing halved again and again with mnoj kept, the
+program's or another, and the time step alone halved on the program's grid; and the order of
+convergence observed between them. See docs/analysis.md, "Refinement"."""
 
 import math
 
 import numpy as np
 
-from . import exact, scheme
+from . import exact, scheme, sources
 
 GRIDS = 5
 
 
-def grids(rod):
-    """Each grid: its rod, its steps to the program's last time, and its largest difference from
-    the heat equation then, or None where mnoj is above that grid's stability limit."""
-    moment = rod.steps * rod.time
+def grids(rod, mnoj=None):
+    """Each grid: its rod, its steps, and its largest difference from the heat equation at one
+    time for all, or None where mnoj (the program's unless given) is above that grid's
+    stability limit. The time is the program's last, or the nearest that the coarsest grid's
+    time step reaches, so that every grid's steps reach it exactly."""
+    mnoj = rod.mnoj if mnoj is None else mnoj
+    first = rod.with_grid(rod.L, rod.N, mnoj)
+    count = max(1, round(rod.steps * rod.time / first.time))
+    moment = count * first.time
     found = []
     for k in range(GRIDS):
-        grid = rod.with_grid(rod.L / 2 ** k, rod.M * 2 ** k + 1)
-        count = int(moment / grid.time + 0.5)
+        grid = rod.with_grid(rod.L / 2 ** k, rod.M * 2 ** k + 1, mnoj)
         difference = None
-        if rod.mnoj <= grid.limit:
+        if mnoj <= grid.limit:
             x = grid.L * np.arange(1, grid.N - 1)
-            values = scheme.closed_form(grid, [count], rod.mnoj)[0]
+            values = scheme.closed_form(grid, [count * 4 ** k], mnoj)[0]
             difference = float(np.abs(values - exact.solution(grid, x, moment)).max())
-        found.append((grid, count, difference))
+        found.append((grid, count * 4 ** k, difference))
+    return found
+
+
+def in_time(rod):
+    """The time step alone halved on the program's grid: each run's rod, its steps, and its
+    largest difference at the program's last time from the grid's own solution continuous in
+    time, line + sum of beta_j sin(j pi i / M) exp(-mu_j t)."""
+    t = rod.steps * rod.time
+    continuous = rod.line[1:-1] + (scheme.coefficients(rod) * np.exp(-sources.grid_rates(rod) * t)) @ \
+        scheme.modes(rod)
+    found = []
+    for k in range(GRIDS):
+        run = rod.with_time_step(rod.time / 2 ** k)
+        values = scheme.closed_form(run, [rod.steps * 2 ** k])[0]
+        found.append((run, rod.steps * 2 ** k, float(np.abs(values - continuous).max())))
     return found
 
 

@@ -114,9 +114,9 @@ class Rod:
         ("-1.23457e+100") and a space, and a line break a line."""
         return 2 * self.steps * (self.interior * 14 + 1)
 
-    def with_grid(self, L, N):
-        """The same rod on another grid, with the same factor mnoj."""
-        return dataclasses.replace(self, L=L, N=N, time=self.mnoj * self.C * L * L / self.K)
+    def with_grid(self, L, N, mnoj):
+        """The same rod on another grid, with the factor mnoj."""
+        return dataclasses.replace(self, L=L, N=N, time=mnoj * self.C * L * L / self.K)
 
     def with_time_step(self, dt):
         return dataclasses.replace(self, time=dt)

@@ -1,7 +1,9 @@
 """The study's tables, as Markdown rows: the numbers come from the subject modules, and every
 difference is stated to three significant digits."""
 
-from . import accuracy, refinement, rounding, scheme
+import numpy as np
+
+from . import accuracy, exact, refinement, rounding, scheme, sources
 
 
 def markdown(header, align, rows):
@@ -35,16 +37,62 @@ def peaks_table(rod):
     return markdown(["node", "its largest difference", "after step"], ["---:"] * 3, rows)
 
 
-def refinement_table(rod):
-    found = refinement.grids(rod)
+def refinement_table(rod, mnoj=None):
+    """The spacing halved with mnoj kept: the program's, or another."""
+    found = refinement.grids(rod, mnoj)
     orders = [None] + refinement.orders(found)
     rows = []
     for (grid, count, difference), order in zip(found, orders):
         rows.append(["%g" % grid.L, "%d" % grid.N, "%g" % grid.time, "%d" % count,
                      "unstable" if difference is None else "%.3g" % difference,
                      "-" if order is None else "%.2f" % order])
-    return markdown(["spacing L", "nodes", "time step", "steps to t = %g" % (rod.steps * rod.time),
+    moment = found[0][1] * found[0][0].time
+    return markdown(["spacing L", "nodes", "time step", "steps to t = %g" % moment,
                      "largest difference from the heat equation", "observed order"],
+                    ["---:"] * 6, rows)
+
+
+def sixth_table(rod):
+    return refinement_table(rod, 1 / 6)
+
+
+def time_table(rod):
+    """The time step alone halved, against the grid's own solution continuous in time."""
+    found = refinement.in_time(rod)
+    orders = [None] + refinement.orders(found)
+    rows = [["%g" % run.time, "%g" % run.mnoj, "%d" % count, "%.3g" % difference,
+             "-" if order is None else "%.2f" % order]
+            for (run, count, difference), order in zip(found, orders)]
+    return markdown(["time step", "mnoj", "steps to t = %g" % (rod.steps * rod.time),
+                     "largest difference from the grid's own solution continuous in time",
+                     "observed order"], ["---:"] * 5, rows)
+
+
+def split_table(rod):
+    """Each part's largest size and its node after the steps the picture shows."""
+    history = scheme.stepped(rod)
+    difference = accuracy.differences(rod, history)
+    sizes, _ = accuracy.largest(difference)
+    steps = accuracy.shown_steps(rod, int(sizes.argmax()) + 1)
+    parts = sources.split(rod, steps)
+    columns = [sources.largest(part) for part in parts] + \
+        [sources.largest(difference[np.array(steps) - 1])]
+    rows = [["%d" % n] + ["%.3g at %d" % (size[k], node[k]) for size, node in columns]
+            for k, n in enumerate(steps)]
+    return markdown(["after step"] + ["the %s" % name for name in sources.PARTS[:3]] +
+                    ["the modes beyond the grid", "the whole difference"], ["---:"] * 6, rows)
+
+
+def modes_table(rod):
+    """The slowest modes' coefficients and decays after the last step."""
+    t = rod.steps * rod.time
+    j = np.arange(1, min(3, rod.M - 1) + 1)
+    beta, b = scheme.coefficients(rod)[j - 1], exact.coefficient(rod, j)
+    decays = (scheme.factors(rod)[j - 1] ** rod.steps, np.exp(-sources.grid_rates(rod)[j - 1] * t),
+              np.exp(-exact.rate(rod, j) * t))
+    rows = [["%d" % m, "%.6g" % beta[k], "%.6g" % b[k]] + ["%.6f" % d[k] for d in decays]
+            for k, m in enumerate(j)]
+    return markdown(["mode j", "beta_j", "b_j", "g_j^n", "exp(-mu_j t)", "exp(-lambda_j t)"],
                     ["---:"] * 6, rows)
 
 
@@ -61,4 +109,6 @@ def limit_table(rod):
 
 # The tables by name, and whether each reads the report on standard input.
 TABLES = {"accuracy": (accuracy_table, True), "peaks": (peaks_table, False),
-          "refinement": (refinement_table, False), "limit": (limit_table, False)}
+          "refinement": (refinement_table, False), "refinement-sixth": (sixth_table, False),
+          "refinement-in-time": (time_table, False), "split": (split_table, False),
+          "modes": (modes_table, False), "limit": (limit_table, False)}

@@ -1,0 +1,73 @@
+"""The difference split into its sources, and the refinements that show its orders."""
+
+import numpy as np
+import pytest
+from conftest import STORED, shaped
+
+from study import accuracy, pictures, refinement, rod, scheme, sources, tables
+
+
+@pytest.mark.parametrize("grid", [STORED, shaped(N=9, Tstart=320.0, steps=40), shaped(N=3, steps=5)])
+def test_the_four_parts_add_up_to_the_difference(grid):
+    steps = np.arange(1, grid.steps + 1)
+    whole = accuracy.differences(grid, scheme.stepped(grid))
+    parts = sources.split(grid, steps)
+    assert parts.shape == (4, grid.steps, grid.interior)
+    scale = abs(grid.Tmax - grid.Tmin) + abs(grid.Tstart - grid.Tmin)
+    np.testing.assert_allclose(parts.sum(axis=0), whole, atol=1e-11 * scale)
+
+
+# A rod of its own whose start is the line plus grid mode 2: on the grid and in the series it is
+# the same sine, so the coefficients agree and nothing lies beyond the grid.
+SINE = rod.Rod(Tmin=0, Tmax=60, Tstart=0.0, N=7, L=1.0, C=1.0, K=0.1, time=1, steps=20)
+
+
+def test_no_coefficient_part_for_a_start_that_is_a_grid_mode():
+    i = np.arange(1, SINE.N - 1)
+    start = SINE.line[1:-1] + 50 * np.sin(2 * np.pi * i / SINE.M)
+    parts = sources.split(SINE, np.arange(1, SINE.steps + 1), start=start, series=[0, 50])
+    np.testing.assert_allclose(parts[0], 0, atol=1e-12)
+    np.testing.assert_allclose(parts[3], 0, atol=1e-12)
+    # What is left is the rate: 50 sin(2 pi i / M) (g_2^n - exp(-lambda_2 t)).
+    n = np.arange(1, SINE.steps + 1)[:, None]
+    g = 1 - 4 * SINE.mnoj * np.sin(np.pi / SINE.M) ** 2
+    rate = 50 * np.sin(2 * np.pi * i / SINE.M) * (g ** n - np.exp(-SINE.a * (2 * np.pi / SINE.length) ** 2 * n))
+    np.testing.assert_allclose(parts[1] + parts[2], rate, atol=1e-12)
+
+
+def test_the_time_stepping_part_shrinks_like_the_time_step():
+    sizes = []
+    for k in range(4):
+        run = STORED.with_time_step(STORED.time / 2 ** k)
+        sizes.append(np.abs(sources.split(run, [STORED.steps * 2 ** k])[1]).max())
+    ratios = np.array(sizes[:-1]) / np.array(sizes[1:])
+    np.testing.assert_allclose(ratios, 2, rtol=0.02)
+
+
+def test_the_orders_tend_to_1_and_2():
+    assert refinement.orders(refinement.in_time(STORED))[-1] == pytest.approx(1, abs=0.02)
+    assert refinement.orders(refinement.grids(STORED, 1 / 6))[-1] == pytest.approx(2, abs=0.05)
+    for grid, count, _ in refinement.grids(STORED, 1 / 6):
+        assert grid.mnoj == pytest.approx(1 / 6)
+    times = {count * grid.time for grid, count, _ in refinement.grids(STORED, 1 / 6)}
+    assert max(times) - min(times) < 1e-9 * max(times), "every grid at one time"
+
+
+@pytest.mark.parametrize("grid", [STORED, shaped(N=8, steps=50, time=100)])
+def test_the_convergence_picture_plots_the_tables(grid):
+    panels, settings, _ = pictures.convergence(grid)
+
+    def column(table, k):
+        return [float(row.split("|")[k]) for row in table[2:]]
+    refined = tables.refinement_table(grid)
+    stable = [k for k, row in enumerate(refined[2:]) if "unstable" not in row]
+    np.testing.assert_allclose(panels["program"][0][:, 0], np.array(column(refined, 1))[stable])
+    np.testing.assert_allclose(panels["program"][0][:, 1], np.array(column(refined, 5))[stable], rtol=5e-3)
+    sixth = tables.sixth_table(grid)
+    np.testing.assert_allclose(panels["sixth"][0][:, 1], column(sixth, 5), rtol=5e-3)
+    timed = tables.time_table(grid)
+    np.testing.assert_allclose(panels["time"][0], np.column_stack((column(timed, 1), column(timed, 4))),
+                               rtol=5e-3)
+    for name, slope in (("spacing_guide", 2), ("time_guide", 1)):
+        (x0, y0), (x1, y1) = panels[name][0]
+        assert np.log(y1 / y0) / np.log(x1 / x0) == pytest.approx(slope)

@@ -1,0 +1,39 @@
+# Draws how the difference from the heat equation shrinks as the grid is refined, from the data
+# files that `build/study picture convergence` writes into the folder it runs this script in;
+# every number comes from them and from settings.gp. Left: against the spacing, mnoj kept.
+# Right: against the time step alone. See docs/analysis.md, "Refinement".
+
+load "settings.gp"
+set terminal pngcairo size 1000,560 enhanced font "DejaVu Sans,13" linewidth 2
+set output "picture.png"
+
+set multiplot layout 1, 2 title title font ",15"
+set logscale xy
+set format x "%g"
+set format y "10^{%T}"
+set grid
+set key top left font ",11" spacing 1.1 samplen 2 box opaque
+
+set title "Against the spacing, mnoj kept"
+set xlabel "spacing L"
+set ylabel "largest difference"
+set yrange [spacing_low:spacing_high]
+if (program_shown) {
+    plot "program.dat" using 1:2 with linespoints pointtype 7 linecolor rgb "#0072B2" \
+             title program_label, \
+         "sixth.dat" using 1:2 with linespoints pointtype 5 linecolor rgb "#D55E00" \
+             title sixth_label, \
+         "spacing_guide.dat" using 1:2 with lines dashtype 2 linecolor "gray40" title "slope 2"
+} else {
+    plot "sixth.dat" using 1:2 with linespoints pointtype 5 linecolor rgb "#D55E00" \
+             title sixth_label, \
+         "spacing_guide.dat" using 1:2 with lines dashtype 2 linecolor "gray40" title "slope 2"
+}
+
+set title "Against the time step alone, spacing kept"
+set xlabel "time step"
+set ylabel "largest difference"
+set yrange [time_low:time_high]
+plot "time.dat" using 1:2 with linespoints pointtype 9 linecolor rgb "#009E73" title time_label, \
+     "time_guide.dat" using 1:2 with lines dashtype 2 linecolor "gray40" title "slope 1"
+unset multiplot

@@ -1,0 +1,58 @@
+"""Where the difference from the heat equation comes from. Both solutions are the straight line
+plus sine modes; mode j of the scheme is beta_j sin(j pi i / M) g_j^n, of the heat equation
+b_j sin(j pi x / len) exp(-lambda_j t). Their difference at the nodes splits into four parts:
+
+    the coefficients      (beta_j - b_j) g_j^n
+    the time stepping     b_j (g_j^n - exp(-mu_j t)),  mu_j = 4 a sin^2(j pi / (2 M)) / dx^2
+    the spacing           b_j (exp(-mu_j t) - exp(-lambda_j t)),  lambda_j = a (j pi / len)^2
+    beyond the grid       minus the heat equation's modes k >= M,
+
+where exp(-mu_j t) is the grid's own decay, continuous in time. See docs/analysis.md, "Where the
+difference comes from"."""
+
+import numpy as np
+
+from . import exact, scheme
+
+PARTS = ("coefficients", "time stepping", "spacing", "beyond the grid")
+
+
+def grid_rates(rod):
+    """mu_j: each grid mode's decay rate, the scheme's second difference continuous in time."""
+    j = np.arange(1, rod.M)
+    return 4 * rod.a * np.sin(j * np.pi / (2 * rod.M)) ** 2 / rod.L ** 2
+
+
+def split(rod, steps, start=None, series=None):
+    """The four parts after each of STEPS, an array (part, step, node). The start is the
+    program's unless its interior values START are given, and then SERIES gives the heat
+    equation's coefficients b_1, b_2, ... for it, and it has no others."""
+    n = np.asarray(steps, dtype=float)[:, None]
+    t = n * rod.time
+    j = np.arange(1, rod.M)
+    beta = scheme.coefficients(rod, start)
+    if series is None:
+        b = exact.coefficient(rod, j)
+    else:
+        b = np.zeros(rod.M - 1)
+        b[:min(len(series), rod.M - 1)] = series[:rod.M - 1]
+    g, mu, lam = scheme.factors(rod) ** n, np.exp(-grid_rates(rod) * t), np.exp(-exact.rate(rod, j) * t)
+    modes = scheme.modes(rod)
+    parts = [((beta - b) * g) @ modes, (b * (g - mu)) @ modes, (b * (mu - lam)) @ modes]
+    line = rod.line[1:-1]
+    if series is None:
+        # What the heat equation holds beyond the grid's modes: all of it, less those.
+        within = line + (b * lam) @ modes
+        beyond = within - exact.at_nodes(rod, steps)
+    else:
+        k = np.arange(rod.M, len(series) + 1)
+        x = np.arange(1, rod.N - 1) / rod.M
+        beyond = -(np.asarray(series[rod.M - 1:]) * np.exp(-exact.rate(rod, k) * t)) @ \
+            np.sin(np.pi * np.outer(k, x)) if len(k) else np.zeros((len(steps), rod.interior))
+    return np.array(parts + [beyond])
+
+
+def largest(part):
+    """The largest size of a part after each step, and its node (from 1)."""
+    where = np.abs(part).argmax(axis=1)
+    return part[np.arange(len(part)), where], where + 1
