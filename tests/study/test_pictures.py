@@ -154,19 +154,20 @@ def test_an_interrupt_leaves_the_earlier_picture_and_nothing_else(work, number):
     os.mkdir(fake)
     started = os.path.join(work, "started")
     with open(os.path.join(fake, "gnuplot"), "w") as script:
-        script.write("#!/bin/sh\necho $$ >'%s.new' && mv '%s.new' '%s'\nexec sleep 60\n" % (
-            started, started, started))
+        # The path through the environment, so that no quote in it can reach the shell's syntax.
+        script.write('#!/bin/sh\necho $$ >"$STARTED.new" && mv "$STARTED.new" "$STARTED"\nexec sleep 60\n')
     os.chmod(os.path.join(fake, "gnuplot"), 0o755)
     pictures_folder = os.path.join(work, "pictures")
     os.mkdir(pictures_folder)
     with open(os.path.join(pictures_folder, "s.png"), "wb") as earlier:
         earlier.write(b"earlier")
     command = subprocess.Popen([STUDY, "picture", "stability", "s.png"], cwd=pictures_folder,
-                               env=dict(os.environ, PATH=fake + os.pathsep + os.environ["PATH"]),
+                               env=dict(os.environ, PATH=fake + os.pathsep + os.environ["PATH"],
+                                        STARTED=started),
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
     try:
         deadline = time.monotonic() + 60
-        while not os.path.exists(started) and time.monotonic() < deadline:
+        while not os.path.exists(started) and command.poll() is None and time.monotonic() < deadline:
             time.sleep(0.02)
         with open(started) as pid:
             drawer = int(pid.read())
