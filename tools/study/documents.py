@@ -19,7 +19,7 @@ from . import Refused, files
 FENCE = "```"
 NUMBER = r"[-+]?[0-9]+(?:,[0-9]{3})*(?:\.[0-9]+)?(?:e[-+]?[0-9]+)?"
 # What a figure may be stated as in a document that is out of date: any of the figures' forms.
-ANY_FIGURE = r"(?:never|inf|nan|(?:%s, )*%s and %s|%s%%?)" % (NUMBER, NUMBER, NUMBER, NUMBER)
+ANY_FIGURE = r"(?:never|unstable|inf|nan|(?:%s, )*%s and %s|%s%%?)" % (NUMBER, NUMBER, NUMBER, NUMBER)
 MARKER = re.compile(r"<!--(.*?)-->")
 # A command that draws one of the documents' pictures into build/, and the picture's name.
 DRAWS = re.compile(r"^(?:\./build/heat \| )?build/study picture [a-z]+ build/([a-z_]+\.png)$")
@@ -237,11 +237,10 @@ def locked(top, program, study_lines, check, say):
                 claims[key[6:]] = (saying, None if verdict == "holds" else why)
             else:
                 figures[key] = value
-        marked, updated = set(), {}
+        marked, updated, claimed = set(), {}, {}
         for name, text in documents.items():
-            updated[name], places, fails = marks(name, text, figures, claims, marked)
+            updated[name], places, claimed[name] = marks(name, text, figures, claims, marked)
             stale += places
-            failed += fails
         for key in list(figures) + ["claim:" + c for c in claims]:
             if key not in marked:
                 raise Refused("the study prints %s, and no document marks it" % key)
@@ -251,6 +250,8 @@ def locked(top, program, study_lines, check, say):
     drawn = []
     for name, text in updated.items():
         new = outputs(name, text, ran, stale, failed)
+        # A claim that fails is told at its line in the document as it will stand.
+        failed += claimed[name] if check else marks(name, new, figures, claims, set())[2]
         for line, command, _, _, _ in commands(text):
             match = DRAWS.match(command)
             if match and ran[(name, line)][0] == 0:

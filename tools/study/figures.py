@@ -304,8 +304,8 @@ class Study:
             self.claim(name, all(o is not None and abs(o - expected) <= 0.1 * expected for o in orders),
                        saying, "the observed orders are " + ", ".join(
                            "unstable" if o is None else "%.2f" % o for o in orders))
-            if orders[-1] is not None:
-                self.figure(name.replace("order", "last_order"), "%.2f" % orders[-1])
+            self.figure(name.replace("order", "last_order"),
+                        "unstable" if orders[-1] is None else "%.2f" % orders[-1])
 
     def the_sources(self):
         """The difference split into its sources, after the first and the last step, in the

@@ -35,8 +35,11 @@ def temperature(rod, history):
     change = history - rod.Tstart
     spread = float(np.abs(change).max()) or 1.0
     low, high = min(rod.range[0], history.min()), max(rod.range[1], history.max())
-    labels = [d for d in (-100, -50, -10, 0, 10, 50, 100)
-              if history.min() <= rod.Tstart + d <= history.max()] or [change.min(), change.max()]
+    # The colour scale labelled at round changes either way, a tenth, a half and the whole of the
+    # largest round size the spread reaches, where the interior reaches them.
+    unit = max(u for u in (10.0 ** e * m for e in range(-3, 30) for m in (1, 2, 5)) if u <= spread)
+    labels = [d * unit for d in (-1, -0.5, -0.1, 0, 0.1, 0.5, 1)
+              if history.min() <= rod.Tstart + d * unit <= history.max()] or [change.min(), change.max()]
     squeezed = np.sign(change) * np.sqrt(np.abs(change))
     panels = {
         "points": [np.column_stack((nodes, np.concatenate(([rod.Tmin], history[n - 1], [rod.Tmax]))))
