@@ -11,6 +11,7 @@ from study import figures, scheme, tables
 EDGES = {
     "start at the cold end": dict(Tstart=100.0),
     "start at the hot end": dict(Tstart=400.0),
+    "start midway, no odd modes": dict(Tstart=250.0),
     "one step": dict(steps=1),
     "two steps": dict(steps=2),
     "three nodes": dict(N=3),
@@ -19,7 +20,7 @@ EDGES = {
     "above the limit": dict(time=660),
     "just below mnoj = 1/2": dict(time=624),
     "ends swapped": dict(Tmin=400, Tmax=100),
-    "all one temperature": dict(Tmin=200, Tmax=200),
+    "all one temperature": dict(Tmin=200, Tmax=200, Tstart=200.0),
     "a hundred nodes": dict(N=100),
 }
 
@@ -55,7 +56,8 @@ def test_a_broken_claim_names_its_numbers():
     assert far.claims["weights"][1] is None
 
 
-@settings(max_examples=6, deadline=None, suppress_health_check=[HealthCheck.too_slow])
+# No example database: nothing is written beside the tests.
+@settings(max_examples=6, deadline=None, database=None, suppress_health_check=[HealthCheck.too_slow])
 @given(N=st.integers(3, 40), steps=st.integers(1, 400), time=st.integers(1, 700),
        Tmin=st.integers(-500, 500), Tmax=st.integers(-500, 500),
        Tstart=st.floats(-500, 500, allow_nan=False), L=st.floats(0.1, 20))

@@ -38,14 +38,21 @@ def test_the_refined_difference_is_the_grids_own():
         pytest.approx(difference, rel=1e-9)
 
 
-@pytest.mark.parametrize("grid", [STORED, shaped(N=7, Tstart=150.0), shaped(N=12, time=100)])
+def slowest_held(grid):
+    """The slowest mode that the start holds, j from 1."""
+    beta = np.abs(scheme.coefficients(grid))
+    return int(np.argmax(beta > 1e-9 * beta.max())) + 1
+
+
+@pytest.mark.parametrize("grid", [STORED, shaped(N=7, Tstart=150.0), shaped(N=12, time=100),
+                                  shaped(Tstart=250.0)])
 def test_settling_agrees_with_the_slowest_mode(grid):
-    """Late, only mode 1 is left: its size beta_1 g_1^n max|sin| falls below d after
-    ln(d / (|beta_1| max|sin|)) / ln(g_1) steps."""
-    beta = abs(scheme.coefficients(grid)[0])
-    size = beta * np.abs(scheme.modes(grid)[0]).max()
+    """Late, only the slowest mode j is left: its size beta_j g_j^n max|sin| falls below d
+    after ln(d / (|beta_j| max|sin|)) / ln(g_j) steps."""
+    j = slowest_held(grid)
+    size = abs(scheme.coefficients(grid)[j - 1]) * np.abs(scheme.modes(grid)[j - 1]).max()
     for distance in (1, 0.1):
-        predicted = math.log(distance / size) / math.log(scheme.factors(grid)[0])
+        predicted = math.log(distance / size) / math.log(scheme.factors(grid)[j - 1])
         assert settling.scheme_within(grid, distance) == pytest.approx(predicted, abs=2)
 
 
@@ -58,10 +65,11 @@ def test_settling_found_by_stepping():
 
 def test_the_heat_equation_settles_at_its_slowest_rate():
     t = settling.equation_within(STORED, 1)
-    # Late, only k = 1 is left, of size |b_1| sin(pi x / len) at the node nearest the middle.
+    # Late, only the slowest term k is left, of size |b_k| sin(k pi x / len) at its largest node.
+    k = slowest_held(STORED)
     x = STORED.L * np.arange(1, STORED.N - 1)
-    size = abs(exact.coefficient(STORED, 1)) * np.sin(np.pi * x / STORED.length).max()
-    assert t == pytest.approx(settling.time_constant(STORED) * math.log(size), abs=1)
+    size = abs(exact.coefficient(STORED, k)) * np.abs(np.sin(k * np.pi * x / STORED.length)).max()
+    assert t == pytest.approx(math.log(size) / exact.rate(STORED, k), abs=1)
 
 
 def test_turns_of_a_made_up_difference():
@@ -75,15 +83,16 @@ def test_the_difference_is_the_report_minus_the_heat_equation_at_its_own_step():
     history = scheme.stepped(STORED)
     difference = accuracy.differences(STORED, history)
     x = STORED.L * np.arange(1, STORED.N - 1)
-    for n in (1, 7, 90):
+    for n in (1, (STORED.steps + 1) // 2, STORED.steps):
         np.testing.assert_allclose(difference[n - 1],
                                    history[n - 1] - exact.solution(STORED, x, n * STORED.time))
     sizes, where = accuracy.largest(difference)
-    assert sizes[0] == pytest.approx(STORED.mnoj * (STORED.Tmax - STORED.Tstart), rel=1e-5)
-    assert where[0] == STORED.interior
+    jumps = abs(STORED.Tmax - STORED.Tstart), abs(STORED.Tstart - STORED.Tmin)
+    assert sizes[0] == pytest.approx(STORED.mnoj * max(jumps), rel=1e-5)
+    assert where[0] == (STORED.interior if jumps[0] > jumps[1] else 1) or jumps[0] == jumps[1]
 
 
 def test_the_shown_steps():
-    assert accuracy.shown_steps(STORED, 7) == [1, 7, 10, 30, 60, 90]
+    assert accuracy.shown_steps(shaped(steps=90), 7) == [1, 7, 10, 30, 60, 90]
     assert accuracy.shown_steps(shaped(steps=1), 1) == [1]
     assert accuracy.shown_steps(shaped(steps=2), 2) == [1, 2]

@@ -37,6 +37,9 @@ $ printf '| a | b |\\n|---:|---:|\\n| 1 | 2 |\\n'
 | 1 | 2 |
 <!--/output-->
 """
+# The report's first value, and the same with a digit more: a stored report gone stale.
+FIRST = run([HEAT]).stdout.split(b" ")[0].decode()
+STALE = (FIRST + " ", FIRST + "1 ")
 FIGURES = ["answer 42", "share 0.25", "count 1,234", "list 1, 2 and 3", "tiny 5e-7",
            "claim:positive holds: the answer is positive"]
 
@@ -115,7 +118,7 @@ def test_a_stale_place_is_listed_and_mended(small, name, old, new, place):
 
 
 def test_a_stale_stored_report(small):
-    edit(small, "tests/report.txt", "198.4", "198.5")
+    edit(small, "tests/report.txt", *STALE)
     assert refresh(small, check=True)[1][0] == "tests/report.txt: not the report that build/heat prints"
     refresh(small)
     with open(os.path.join(small, "tests", "report.txt"), "rb") as stored:
@@ -159,7 +162,7 @@ def test_a_fault_no_refresh_can_mend(small, figures, old, new, why):
 
 @pytest.mark.parametrize("kind", ["fifo", "folder", "link"])
 def test_a_target_that_is_not_a_regular_file(small, kind):
-    edit(small, "tests/report.txt", "198.4", "198.5")
+    edit(small, "tests/report.txt", *STALE)
     path = os.path.join(small, "README.md")
     os.replace(path, path + ".kept")
     if kind == "fifo":
@@ -192,7 +195,7 @@ def test_a_second_refresh_at_once_refuses(small):
 
 
 def test_a_write_that_fails_changes_nothing(small, monkeypatch):
-    edit(small, "tests/report.txt", "198.4", "198.5")
+    edit(small, "tests/report.txt", *STALE)
     edit(small, "README.md", "42<!--answer-->", "41<!--answer-->")
     before = contents(small)
     made = []
@@ -247,7 +250,7 @@ def test_the_documents_are_up_to_date():
 
 
 def test_a_deleted_line_under_a_command(repository):
-    edit(repository, "docs/analysis.md", "| 2.5 |", "| 2.5 | extra |")
+    edit(repository, "docs/analysis.md", "| spacing L | nodes |", "| spacing | nodes |")
     with open(os.path.join(repository, "README.md")) as readme:
         lines = readme.read().split("\n")
     del lines[lines.index("$ ./build/heat | head -3") + 2]
@@ -257,7 +260,9 @@ def test_a_deleted_line_under_a_command(repository):
     done = study(repository, "refresh", "--check")
     said = done.stderr.decode().splitlines()
     assert done.returncode == 1
-    assert any(line.startswith("README.md:32: ./build/heat | head -3: shows \"195.352 ") for line in said), said
+    third = run([HEAT]).stdout.decode().split("\n")[2]
+    place = 'README.md:32: ./build/heat | head -3: shows "%s", prints "' % third
+    assert any(line.startswith(place) for line in said), said
     assert any(line.startswith("docs/analysis.md:") and "table refinement" in line for line in said), said
     assert contents(repository) == before
 

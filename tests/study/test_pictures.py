@@ -80,7 +80,7 @@ def test_stability_panels(grid):
 
 def test_a_panel_with_nothing_to_show_is_refused():
     with pytest.raises(Refused, match="nothing to show"):
-        pictures.stability_picture(shaped(Tmin=200, Tmax=200))
+        pictures.stability_picture(shaped(Tmin=200, Tmax=200, Tstart=200.0))
 
 
 @pytest.mark.parametrize("nodes, steps", [(20, 90), (60, 300), (5, 1500)])

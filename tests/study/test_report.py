@@ -32,10 +32,11 @@ def respelt(line, word, new):
     ("blank lines after the end", TEXT + b"\n\n  \n"),
     ("no last line break", TEXT[:-1]),
     ("tabs", TEXT.replace(b" ", b"\t")),
-    ("2e2", respelt(1, 1, b"2e2")),
-    ("0200", respelt(1, 1, b"0200")),
-    ("+200", respelt(1, 1, b"+200")),
-    ("a thousand characters", respelt(1, 1, b"200." + b"0" * 996)),
+    ("an exponent, as 2e2", respelt(1, 0, LINES[0].split()[0] + b"e0")),
+    ("leading zeros, as 0200", respelt(1, 0, b"00" + LINES[0].split()[0])),
+    ("a plus, as +200", respelt(1, 0, b"+" + LINES[0].split()[0])),
+    ("a thousand characters", respelt(1, 0, (LINES[0].split()[0] + (b"" if b"." in LINES[0].split()[0]
+                                                                 else b".")).ljust(1000, b"0"))),
 ])
 def test_spellings_read_as_the_report(name, data):
     np.testing.assert_array_equal(report.read(STORED, data), ROWS)
@@ -50,9 +51,9 @@ LOW, HIGH = STORED.range
     (TEXT + LINES[0] + b"\n", "more than %d lines" % STORED.steps),
     (b"\n" + TEXT, "line 1 is empty"),
     (respelt(2, 0, b"200 7"), "line 2 holds %d values, not %d" % (STORED.interior + 1, STORED.interior)),
-    (respelt(3, 4, b"abc"), "line 3 holds abc, not a number"),
-    (respelt(3, 4, b"\x1b[31m"), "line 3 holds \\x1b[31m, not a number"),
-    (respelt(3, 4, b"1" * 30), "line 3 holds %s..., outside the range" % ("1" * 20)),
+    (respelt(3, 0, b"abc"), "line 3 holds abc, not a number"),
+    (respelt(3, 0, b"\x1b[31m"), "line 3 holds \\x1b[31m, not a number"),
+    (respelt(3, 0, b"1" * 30), "line 3 holds %s..., outside the range" % ("1" * 20)),
     (respelt(4, 0, b"%.17g" % np.nextafter(LOW, -1)), "line 4 holds %.17g, outside the range %g to %g"
      % (np.nextafter(LOW, -1), LOW, HIGH)),
     (respelt(4, 0, b"1e999"), "line 4 holds 1e999, outside the range %g to %g" % (LOW, HIGH)),
@@ -66,7 +67,8 @@ def test_refused(data, why):
 
 
 def test_values_exactly_at_the_ends_are_read():
-    assert report.read(STORED, respelt(5, 17, b"%g" % HIGH))[4, 17] == HIGH
+    last = STORED.interior - 1
+    assert report.read(STORED, respelt(5, last, b"%g" % HIGH))[4, last] == HIGH
     assert report.read(STORED, respelt(5, 0, b"%g" % LOW))[4, 0] == LOW
 
 

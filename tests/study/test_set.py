@@ -2,6 +2,7 @@
 refuses a value that makes no rod, or that its type cannot hold, changing nothing."""
 
 import os
+import re
 import sys
 
 import pytest
@@ -20,15 +21,16 @@ def main_cpp(repository):
 
 
 def test_set_writes_main_cpp_alone(repository):
-    before = main_cpp(repository)
-    done = study(repository, "set", "N", "30", "time", "10", "L", "2", "Tstart", "250.5")
+    before, old = main_cpp(repository), rod.read(repository)
+    N, time, L, Tstart = old.N + 3, old.time + 1, int(old.L) + 1, old.Tstart + 0.5
+    done = study(repository, "set", "N", str(N), "time", str(time), "L", str(L), "Tstart", repr(Tstart))
     assert (done.returncode, done.stdout, done.stderr) == (0, b"", b"")
     grid = rod.read(repository)
-    assert (grid.N, grid.time, grid.L, grid.Tstart) == (30, 10, 2.0, 250.5)
+    assert (grid.N, grid.time, grid.L, grid.Tstart) == (N, time, L, Tstart)
     changed = [line for line in main_cpp(repository).decode().splitlines()
                if line not in before.decode().splitlines()]
     assert [line.split(";")[0] for line in changed] == [
-        "double Tstart = 250.5", "int N = 30", "double L = 2.0", "int time = 10"]
+        "double Tstart = %r" % Tstart, "int N = %d" % N, "double L = %d.0" % L, "int time = %d" % time]
 
 
 def test_the_steps_and_a_value_it_already_has(repository):
@@ -75,7 +77,7 @@ def test_refused_as_a_process(repository, arguments, why):
 def test_a_hand_edit_that_makes_no_rod_is_refused_by_every_command(repository):
     path = os.path.join(repository, "main.cpp")
     with open(path) as program:
-        text = program.read().replace("int N = 20;", "int N = 2;")
+        text = re.sub(r"\bint N = [0-9]+;", "int N = 2;", program.read())
     with open(path, "w") as program:
         program.write(text)
     for verb in (["figures"], ["refresh", "--check"]):

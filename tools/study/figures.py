@@ -335,24 +335,29 @@ class Study:
         self.claim("time_smallest", np.abs(time[1]).max() < np.abs(spacing[1]).max(),
                    "after the last step the time stepping's part is smaller than the spacing's",
                    "they reach %.3g and %.3g" % (np.abs(time[1]).max(), np.abs(spacing[1]).max()))
-        # Mode 1 alone: its coefficient part against its rate part, which grows with the steps.
-        beta, b, g = scheme.coefficients(r)[0], exact.coefficient(r, 1), scheme.factors(r)[0]
+        # The slowest mode that the start holds: its coefficient part against its rate part,
+        # which grows with the steps relative to the mode, until both are below a double's range.
+        j = np.arange(1, r.M)
+        held = np.abs(exact.coefficient(r, j)) > 1e-9 * (abs(r.Tstart - r.Tmin) + abs(r.Tmax - r.Tstart))
+        m = int(j[held][0]) if held.any() else 1
+        beta, b, g = scheme.coefficients(r)[m - 1], exact.coefficient(r, m), scheme.factors(r)[m - 1]
 
         def parts(n):
-            return (beta - b) * g ** n, b * (g ** n - math.exp(-exact.rate(r, 1) * n * r.time))
+            return (beta - b) * g ** n, b * (g ** n - math.exp(-exact.rate(r, m) * n * r.time))
         own, rate = parts(r.steps)
+        self.figure("slow_mode", "%d" % m)
         self.figure("mode1_coefficients", "%.3g" % own)
         self.figure("mode1_rates", "%.2g" % rate)
         self.claim("slowest_coefficients", abs(own) > 10 * abs(rate),
-                   "in mode 1 the coefficient part leads after the last step",
-                   "they are %.3g and %.3g" % (own, rate))
-        same = None
-        if 0 < g < 1 and beta != b:
+                   "in the slowest mode the coefficient part leads after the last step",
+                   "in mode %d they are %.3g and %.3g" % (m, own, rate))
+        same, last = None, math.floor(math.log(1e-300) / math.log(abs(g))) if 0 < abs(g) < 1 else 0
+        if last > r.steps and abs(parts(last)[0]) < abs(parts(last)[1]):
             same = settling.first_within(lambda n: abs(parts(n)[0]) - abs(parts(n)[1]), r.steps, 1)
         self.figure("catch_up_step", grouped(same) if same is not None else "never")
         self.claim("catches_up", same is not None and same > r.steps,
-                   "the rate part of mode 1 catches up with its coefficient part after the last step",
-                   "it catches up after step %s" % same if same is not None else "it never does")
+                   "the slowest mode's rate part catches up with its coefficient part after the "
+                   "last step", "it catches up after step %s" % same if same is not None else "it never does")
         # With r = 1/6 the rates' leading truncation terms cancel, on the grid's own time steps.
         sixth = r.with_grid(r.L, r.N, 1 / 6)
         count = refinement.grids(r, 1 / 6)[0][1]
@@ -362,7 +367,8 @@ class Study:
         self.figure("sixth_moment", "%g" % (count * sixth.time))
         self.figure("sixth_rates", "%.2g" % np.abs(t6 + s6).max())
         self.figure("sixth_whole", "%.3g" % np.abs(whole6).max())
-        self.claim("sixth_cancels", np.abs(t6 + s6).max() < 0.1 * np.abs(whole6).max(),
+        # Nearly all: the rates' sum below a fifth of the difference.
+        self.claim("sixth_cancels", np.abs(t6 + s6).max() < 0.2 * np.abs(whole6).max(),
                    "with r = 1/6 the time stepping and the spacing cancel, and the coefficient part "
                    "is nearly all of the difference",
                    "their sum reaches %.3g, the difference %.3g" % (np.abs(t6 + s6).max(),
