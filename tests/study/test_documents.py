@@ -7,6 +7,7 @@ import os
 import signal
 import subprocess
 import sys
+import time
 
 import pytest
 from conftest import CXX, HEAT, LIMIT, SOURCE, STORED, run, top_build
@@ -307,3 +308,30 @@ def test_the_commands_of_the_engines_readme(work):
         out, said = process.communicate(timeout=LIMIT)
         assert (process.returncode, said) == (0, b""), command
         assert out or "picture" in command, command
+
+
+@pytest.mark.parametrize("number", [signal.SIGINT, signal.SIGTERM])
+def test_an_interrupted_refresh_changes_nothing(repository, number):
+    """A signal to the refresh's process group while the documents' commands run, one of them
+    waiting: nothing is changed, no command is left running and nothing is left behind."""
+    edit(repository, "README.md", "## Build and run\n", "## Build and run\n\n```\n$ sleep 60\n```\n")
+    edit(repository, "tests/report.txt", *STALE)
+    before = contents(repository)
+    refresh = subprocess.Popen([os.path.join(repository, "build", "study"), "refresh"], cwd=repository,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+    try:
+        deadline = time.monotonic() + LIMIT
+        while time.monotonic() < deadline and b"sleep 60" not in run(["ps", "-eo", "args"]).stdout:
+            time.sleep(0.05)
+        time.sleep(0.3)
+        os.killpg(refresh.pid, number)
+        _, said = refresh.communicate(timeout=LIMIT)
+    finally:
+        refresh.kill()
+    assert refresh.returncode == 128 + number and said.count(b"\n") == 1, said
+    # The pictures that the documents' commands drew into build/ are theirs; nothing else moved.
+    after = contents(repository)
+    assert {k: v for k, v in after.items() if not k.startswith("build/")} == \
+        {k: v for k, v in before.items() if not k.startswith("build/")}
+    assert not [k for k in after if os.path.basename(k).startswith((".picture.", ".study."))]
+    assert b"sleep 60" not in run(["ps", "-eo", "args"]).stdout

@@ -141,10 +141,9 @@ def outputs(name, text, ran, stale, failed):
     return "\n".join(out + lines[previous:])
 
 
-def run_all(top, documents, check):
-    """Starts every command of the documents at once, each in its own session, its output and
-    status kept; a check leaves out the commands that draw, which print nothing."""
-    started = {}
+def run_all(top, documents, check, started):
+    """Starts every command of the documents at once, each in its own session, its process and
+    output kept in STARTED; a check leaves out the commands that draw, which print nothing."""
     for name, text in documents.items():
         for line, command, start, close, _ in commands(text):
             if check and DRAWS.match(command) and start == close:
@@ -154,7 +153,6 @@ def run_all(top, documents, check):
             started[(name, line)] = (subprocess.Popen(
                 ["bash", "-c", command], cwd=top, stdin=subprocess.DEVNULL, stdout=output,
                 stderr=subprocess.STDOUT, start_new_session=True), output)
-    return started
 
 
 def collect(started):
@@ -219,8 +217,11 @@ def locked(top, program, study_lines, check, say):
             raise Refused("there is no %s" % name)
         documents[name] = data.decode()
     changes, stale, failed = [], [], []
-    started = run_all(top, documents, check)
+    # Started with the stopping signals held off, so that each is known to stop_all below.
+    started, held = {}, files.held_off()
     try:
+        run_all(top, documents, check, started)
+        signal.pthread_sigmask(signal.SIG_SETMASK, held)
         heat = subprocess.run([program], stdin=subprocess.DEVNULL, capture_output=True)
         if heat.returncode != 0:
             raise Refused("build/heat exited with status %d" % heat.returncode)
@@ -247,6 +248,7 @@ def locked(top, program, study_lines, check, say):
         ran = collect(started)
     finally:
         stop_all(started)
+        signal.pthread_sigmask(signal.SIG_SETMASK, held)
     drawn = []
     for name, text in updated.items():
         new = outputs(name, text, ran, stale, failed)

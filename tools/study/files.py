@@ -54,15 +54,22 @@ def read_target(path):
         return target.read()
 
 
+def held_off():
+    """Holds the stopping signals off until the returned mask is set again; one that arrives
+    meanwhile is acted on then."""
+    return signal.pthread_sigmask(signal.SIG_BLOCK, STOPPING)
+
+
 def install(changes):
     """Each (PATH, DATA) of CHANGES is written whole beside PATH, with PATH's mode, and only once
-    all are written are they renamed over their targets, the stopping signals held off until the
-    last rename is done. Any failure before the renames changes nothing and leaves nothing."""
+    all are written are they renamed over their targets. The stopping signals are held off
+    throughout, a few writes and renames, so that none can split them or leave a temporary file;
+    any failure before the renames changes nothing and leaves nothing."""
     written = []
+    held = held_off()
     try:
         for path, data in changes:
             check_target(path)
-            folder = os.path.dirname(path) or "."
             try:
                 mode = os.stat(path).st_mode & 0o7777
             except FileNotFoundError:
@@ -70,29 +77,23 @@ def install(changes):
                 os.umask(umask)
                 mode = 0o666 & ~umask
             try:
-                handle, temporary = tempfile.mkstemp(dir=folder, prefix=".study.")
-            except OSError as error:
-                raise Refused("cannot write beside %s: %s" % (path, error.strerror))
-            written.append(temporary)
-            try:
+                handle, temporary = tempfile.mkstemp(dir=os.path.dirname(path) or ".", prefix=".study.")
+                written.append(temporary)
                 with os.fdopen(handle, "wb") as out:
                     out.write(data)
                 os.chmod(temporary, mode)
             except OSError as error:
                 raise Refused("cannot write beside %s: %s" % (path, error.strerror))
-        held = signal.pthread_sigmask(signal.SIG_BLOCK, STOPPING)
-        try:
-            # Every target checked again before the first rename, so that none fails after it.
-            for path, _ in changes:
-                check_target(path)
-            for path, _ in changes:
-                try:
-                    os.replace(written[0], path)
-                except OSError as error:
-                    raise Refused("%s could not be replaced: %s" % (path, error.strerror))
-                written.pop(0)
-        finally:
-            signal.pthread_sigmask(signal.SIG_SETMASK, held)
+        # Every target checked again before the first rename, so that none fails after it.
+        for path, _ in changes:
+            check_target(path)
+        for path, _ in changes:
+            try:
+                os.replace(written[0], path)
+            except OSError as error:
+                raise Refused("%s could not be replaced: %s" % (path, error.strerror))
+            written.pop(0)
     finally:
         for temporary in written:
             os.unlink(temporary)
+        signal.pthread_sigmask(signal.SIG_SETMASK, held)

@@ -5,6 +5,7 @@ picture replaces the earlier one only once whole."""
 import math
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 
@@ -222,12 +223,15 @@ def draw(name, panels, settings, arrays, picture):
     for block in (b for blocks in panels.values() for b in blocks):
         if not np.isfinite(block).all():
             raise Refused("cannot draw %s: a panel has values that are not finite" % picture)
+    # The private folder is made and its removal promised with the stopping signals held off,
+    # so that no signal can come between the two; they are let in again while gnuplot draws.
+    drawer, private, held = None, None, files.held_off()
     try:
-        private = tempfile.mkdtemp(dir=folder, prefix=".picture.")
-    except OSError as error:
-        raise Refused("cannot draw %s: %s" % (picture, error.strerror))
-    drawer = None
-    try:
+        try:
+            private = tempfile.mkdtemp(dir=folder, prefix=".picture.")
+        except OSError as error:
+            raise Refused("cannot draw %s: %s" % (picture, error.strerror))
+        signal.pthread_sigmask(signal.SIG_SETMASK, held)
         write_data(private, panels, settings, arrays)
         # Its own session: a Ctrl-C to the terminal's process group reaches this command, which
         # stops gnuplot itself, rather than gnuplot's own handler.
@@ -247,7 +251,10 @@ def draw(name, panels, settings, arrays, picture):
         with open(drawn, "rb") as png:
             files.install([(picture, png.read())])
     finally:
+        files.held_off()
         if drawer is not None and drawer.poll() is None:
             drawer.kill()
             drawer.wait()
-        shutil.rmtree(private, ignore_errors=True)
+        if private is not None:
+            shutil.rmtree(private, ignore_errors=True)
+        signal.pthread_sigmask(signal.SIG_SETMASK, held)
