@@ -310,18 +310,32 @@ def test_the_commands_of_the_engines_readme(work):
         assert out or "picture" in command, command
 
 
+def running(command):
+    """Whether a process of this machine runs COMMAND, from /proc."""
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as line:
+                if line.read().replace(b"\0", b" ").strip() == command.encode():
+                    return True
+        except OSError:
+            pass
+    return False
+
+
 @pytest.mark.parametrize("number", [signal.SIGINT, signal.SIGTERM])
 def test_an_interrupted_refresh_changes_nothing(repository, number):
     """A signal to the refresh's process group while the documents' commands run, one of them
     waiting: nothing is changed, no command is left running and nothing is left behind."""
-    edit(repository, "README.md", "## Build and run\n", "## Build and run\n\n```\n$ sleep 60\n```\n")
+    # A wait of its own, told apart from any other test's running at the same time.
+    waiting = "sleep 60.%d" % os.getpid()
+    edit(repository, "README.md", "## Build and run\n", "## Build and run\n\n```\n$ %s\n```\n" % waiting)
     edit(repository, "tests/report.txt", *STALE)
     before = contents(repository)
     refresh = subprocess.Popen([os.path.join(repository, "build", "study"), "refresh"], cwd=repository,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
     try:
         deadline = time.monotonic() + LIMIT
-        while time.monotonic() < deadline and b"sleep 60" not in run(["ps", "-eo", "args"]).stdout:
+        while time.monotonic() < deadline and not running(waiting):
             time.sleep(0.05)
         time.sleep(0.3)
         os.killpg(refresh.pid, number)
@@ -334,4 +348,4 @@ def test_an_interrupted_refresh_changes_nothing(repository, number):
     assert {k: v for k, v in after.items() if not k.startswith("build/")} == \
         {k: v for k, v in before.items() if not k.startswith("build/")}
     assert not [k for k in after if os.path.basename(k).startswith((".picture.", ".study."))]
-    assert b"sleep 60" not in run(["ps", "-eo", "args"]).stdout
+    assert not running(waiting)

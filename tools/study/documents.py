@@ -150,9 +150,11 @@ def run_all(top, documents, check, started):
                 started[(name, line)] = None
                 continue
             output = tempfile.TemporaryFile()
+            # A child inherits the signals held off here; each command gets them again.
             started[(name, line)] = (subprocess.Popen(
                 ["bash", "-c", command], cwd=top, stdin=subprocess.DEVNULL, stdout=output,
-                stderr=subprocess.STDOUT, start_new_session=True), output)
+                stderr=subprocess.STDOUT, start_new_session=True,
+                preexec_fn=lambda: signal.pthread_sigmask(signal.SIG_UNBLOCK, files.STOPPING)), output)
 
 
 def collect(started):
