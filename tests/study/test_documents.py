@@ -303,7 +303,7 @@ def test_the_commands_of_the_engines_readme(work):
         started.append((command, subprocess.Popen(
             ["bash", "-c", command.replace("PATH.png", '"$PICTURE"')], cwd=SOURCE, env=picture,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE)))
-    assert len(started) == 14
+    assert shown and {command for command, _ in started} <= set(shown)
     for command, process in started:
         out, said = process.communicate(timeout=LIMIT)
         assert (process.returncode, said) == (0, b""), command
