@@ -279,10 +279,7 @@ def test_another_rod_refreshed_whole(repository):
     for line in done.stderr.decode().splitlines():
         assert " no longer holds: " in line or ": the text says " in line or ": shows " in line \
             or line.startswith("tests/report.txt: "), line
-    after = contents(repository)
-    again = study(repository, "refresh")
-    assert again.returncode == done.returncode and again.stdout == b""
-    assert contents(repository) == after
+    assert study(repository, "refresh", "--check").returncode == done.returncode
     with open(os.path.join(repository, "README.md")) as readme:
         assert "a line of 7<!--nodes--> nodes" in readme.read()
 
@@ -322,10 +319,11 @@ def running(command):
     return False
 
 
-@pytest.mark.parametrize("number", [signal.SIGINT, signal.SIGTERM])
-def test_an_interrupted_refresh_changes_nothing(repository, number):
-    """A signal to the refresh's process group while the documents' commands run, one of them
-    waiting: nothing is changed, no command is left running and nothing is left behind."""
+def test_an_interrupted_refresh_changes_nothing(repository):
+    """Ctrl-C to the refresh's process group while the documents' commands run, one of them
+    waiting: nothing is changed, no command is left running and nothing is left behind. The
+    other stopping signals take the picture command's path, tested with the pictures."""
+    number = signal.SIGINT
     # A wait of its own, told apart from any other test's running at the same time.
     waiting = "sleep 60.%d" % os.getpid()
     edit(repository, "README.md", "## Build and run\n", "## Build and run\n\n```\n$ %s\n```\n" % waiting)

@@ -9,7 +9,7 @@ import time
 
 import numpy as np
 import pytest
-from conftest import HEAT, STORED, STUDY, run, shaped
+from conftest import HEAT, LIMIT, STORED, STUDY, run, shaped
 
 from study import Refused, exact, pictures, report, scheme, stability
 
@@ -96,18 +96,25 @@ def draw(arguments, folder, report_bytes=None, **options):
     return run([STUDY, "picture"] + arguments, input=report_bytes, cwd=folder, **options)
 
 
-def test_both_pictures_drawn_whole(work):
+def test_every_picture_drawn_whole(work):
+    """All three at once, each over an earlier file."""
     heat = run([HEAT]).stdout
-    for arguments, given in ((["temperature", "t.png"], heat), (["stability", "s.png"], None),
-                             (["convergence", "c.png"], None)):
-        with open(os.path.join(work, arguments[1]), "wb") as earlier:
+    started = []
+    for name, given in (("temperature", heat), ("stability", None), ("convergence", None)):
+        with open(os.path.join(work, name + ".png"), "wb") as earlier:
             earlier.write(b"earlier")
-        done = draw(arguments, work, given)
-        assert (done.returncode, done.stdout, done.stderr) == (0, b"", b"")
-        with open(os.path.join(work, arguments[1]), "rb") as png:
+        started.append(subprocess.Popen([STUDY, "picture", name, name + ".png"], cwd=work,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE))
+        started[-1].stdin.write(heat if given else b"")
+        started[-1].stdin.close()
+    for process in started:
+        assert (process.wait(timeout=LIMIT), process.stdout.read(), process.stderr.read()) == (0, b"", b"")
+    for name in ("temperature", "stability", "convergence"):
+        with open(os.path.join(work, name + ".png"), "rb") as png:
             data = png.read()
         assert data.startswith(b"\x89PNG") and data.endswith(bytes.fromhex("49454e44ae426082"))
-    assert sorted(os.listdir(work)) == ["c.png", "s.png", "t.png"]
+    assert sorted(os.listdir(work)) == ["convergence.png", "stability.png", "temperature.png"]
 
 
 def test_a_refused_report_leaves_the_earlier_picture(work):
@@ -125,6 +132,7 @@ def test_a_refused_report_leaves_the_earlier_picture(work):
 
 @pytest.mark.parametrize("kind", ["fifo", "folder", "link", "dangling link"])
 def test_what_is_not_a_regular_file_is_refused(work, kind):
+    """Refused before anything is drawn, and left as it was: a FIFO is never opened."""
     path = os.path.join(work, "s.png")
     target = os.path.join(work, "target.png")
     if kind == "fifo":
@@ -136,9 +144,8 @@ def test_what_is_not_a_regular_file_is_refused(work, kind):
             with open(target, "wb") as other:
                 other.write(b"someone else's")
         os.symlink(target, path)
-    done = draw(["stability", "s.png"], work)
-    assert done.returncode == 1 and done.stderr.count(b"\n") == 1
-    assert done.stderr.startswith(b"study: s.png is ")
+    with pytest.raises(Refused, match="^%s is (a symbolic link|not a regular file)$" % path):
+        pictures.draw("stability", *pictures.stability_picture(STORED), path)
     assert os.lstat(path).st_mode & 0o170000 == {"fifo": stat.S_IFIFO, "folder": stat.S_IFDIR}.get(kind, stat.S_IFLNK)
     if kind == "link":
         with open(target, "rb") as other:
