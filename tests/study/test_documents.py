@@ -63,8 +63,9 @@ def small(work):
 
 
 def refresh(top, figures=FIGURES, check=False):
-    said = []
-    status = documents.refresh(top, STORED, lambda: figures, check, said.append)
+    said, told = [], []
+    status = documents.refresh(top, STORED, lambda: figures, check, said.append, told.append)
+    assert check and not told or all(line.startswith("refreshed ") for line in told)
     return status, said
 
 
@@ -254,7 +255,8 @@ def test_a_deleted_line_under_a_command(repository):
     edit(repository, "docs/analysis.md", "| spacing L | nodes |", "| spacing | nodes |")
     with open(os.path.join(repository, "README.md")) as readme:
         lines = readme.read().split("\n")
-    del lines[lines.index("$ ./build/heat | head -3") + 2]
+    command = lines.index("$ ./build/heat | head -3")
+    del lines[command + 2]
     with open(os.path.join(repository, "README.md"), "w") as readme:
         readme.write("\n".join(lines))
     before = contents(repository)
@@ -262,7 +264,7 @@ def test_a_deleted_line_under_a_command(repository):
     said = done.stderr.decode().splitlines()
     assert done.returncode == 1
     third = run([HEAT]).stdout.decode().split("\n")[2]
-    place = 'README.md:32: ./build/heat | head -3: shows "%s", prints "' % third
+    place = 'README.md:%d: ./build/heat | head -3: shows "%s", prints "' % (command + 3, third)
     assert any(line.startswith(place) for line in said), said
     assert any(line.startswith("docs/analysis.md:") and "table refinement" in line for line in said), said
     assert contents(repository) == before

@@ -21,6 +21,14 @@ def say(line):
     print(line, file=sys.stderr, flush=True)
 
 
+def emit(text):
+    """TEXT on standard output, written whole or failing: a short write, as under a file-size
+    limit, is written on until the system refuses it with an error."""
+    data = text.encode()
+    while data:
+        data = data[os.write(sys.stdout.fileno(), data):]
+
+
 def report_read(grid):
     return report.read(grid, sys.stdin.buffer.read(grid.input_limit))
 
@@ -35,16 +43,16 @@ def run(verb, arguments):
         return 0
     grid = rod.read(TOP)
     if verb == "shape" and not arguments:
-        print(grid.N, grid.steps)
+        emit("%d %d\n" % (grid.N, grid.steps))
     elif verb == "figures" and not arguments:
-        sys.stdout.write("".join(line + "\n" for line in figures.lines(figures.study(grid))))
+        emit("".join(line + "\n" for line in figures.lines(figures.study(grid))))
     elif verb == "table" and len(arguments) == 1 and arguments[0] in tables.TABLES:
         table, reads = tables.TABLES[arguments[0]]
         rows = table(grid, report_read(grid)) if reads else table(grid)
-        sys.stdout.write("".join(row + "\n" for row in rows))
+        emit("".join(row + "\n" for row in rows))
     elif verb == "closed-form" and not arguments:
         steps = range(1, grid.steps + 1)
-        sys.stdout.write(report.format_report(scheme.closed_form(grid, steps)))
+        emit(report.format_report(scheme.closed_form(grid, steps)))
     elif verb == "picture" and len(arguments) == 2 and arguments[0] == "temperature":
         pictures.draw("temperature", *pictures.temperature(grid, report_read(grid)), arguments[1])
     elif verb == "picture" and len(arguments) == 2 and arguments[0] == "stability":
@@ -53,10 +61,9 @@ def run(verb, arguments):
         pictures.draw("convergence", *pictures.convergence(grid), arguments[1])
     elif verb == "refresh" and arguments in ([], ["--check"]):
         return documents.refresh(TOP, grid, lambda: figures.lines(figures.study(grid)),
-                                 arguments == ["--check"], say)
+                                 arguments == ["--check"], say, emit)
     else:
         raise usage
-    sys.stdout.flush()
     return 0
 
 

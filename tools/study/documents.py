@@ -184,9 +184,9 @@ def stop_all(started):
             process.wait()
 
 
-def refresh(top, rod, study_lines, check, say):
+def refresh(top, rod, study_lines, check, say, tell):
     """Brings TOP up to date, or with CHECK lists what is stale and changes nothing. STUDY_LINES
-    computes the figures' lines; SAY takes each line for standard error. Returns the status: 0,
+    computes the figures' lines; SAY takes each line for standard error, TELL the files replaced. Returns the status: 0,
     or 1 where a place is stale (with CHECK) or a claim no longer holds."""
     program = os.path.join(top, "build", "heat")
     if not os.access(program, os.X_OK):
@@ -197,7 +197,7 @@ def refresh(top, rod, study_lines, check, say):
         say("time step %g is above this grid's stability limit, %g" % (
             rod.time, rod.step_for(rod.limit)))
     if check:
-        return locked(top, program, study_lines, check, say)
+        return locked(top, program, study_lines, check, say, tell)
     # The top folder is never replaced, so a lock on it holds for the whole refresh.
     lock = os.open(top, os.O_RDONLY)
     try:
@@ -205,12 +205,12 @@ def refresh(top, rod, study_lines, check, say):
             fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
         except BlockingIOError:
             raise Refused("another refresh is running in this repository")
-        return locked(top, program, study_lines, check, say)
+        return locked(top, program, study_lines, check, say, tell)
     finally:
         os.close(lock)
 
 
-def locked(top, program, study_lines, check, say):
+def locked(top, program, study_lines, check, say, tell):
     names = ["README.md"] + sorted(os.path.relpath(p, top) for p in glob.glob(os.path.join(top, "docs", "*.md")))
     documents = {}
     for name in names:
@@ -276,7 +276,7 @@ def locked(top, program, study_lines, check, say):
             changes.append((os.path.join(top, "docs", picture), new))
     files.install(changes)
     for path, _ in changes:
-        print("refreshed %s" % os.path.relpath(path, top))
+        tell("refreshed %s\n" % os.path.relpath(path, top))
     for line in stale + failed:
         say(line)
     return 1 if failed else 0
