@@ -4,13 +4,14 @@ and on a copy of this one."""
 import fcntl
 import hashlib
 import os
+import resource
 import signal
 import subprocess
 import sys
 import time
 
 import pytest
-from conftest import CXX, HEAT, LIMIT, SOURCE, STORED, run, top_build
+from conftest import CXX, HEAT, LIMIT, SOURCE, STORED, STUDY, run, top_build
 
 from study import Refused, documents, files
 
@@ -349,3 +350,16 @@ def test_an_interrupted_refresh_changes_nothing(repository):
         {k: v for k, v in before.items() if not k.startswith("build/")}
     assert not [k for k in after if os.path.basename(k).startswith((".picture.", ".study."))]
     assert not running(waiting)
+
+
+@pytest.mark.parametrize("where", ["a full disk", "a file-size limit"])
+def test_output_that_cannot_be_written(work, where):
+    """One line and status 1, not a report cut short that passes for a whole one."""
+    path = "/dev/full" if where == "a full disk" else os.path.join(work, "figures.txt")
+    limit = None if where == "a full disk" else \
+        (lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (1000, resource.RLIM_INFINITY)))
+    with open(path, "wb") as out:
+        done = subprocess.run([STUDY, "figures"], stdout=out, stderr=subprocess.PIPE,
+                              preexec_fn=limit, timeout=LIMIT)
+    assert done.returncode == 1 and done.stderr.count(b"\n") == 1
+    assert done.stderr.startswith(b"study: ")
