@@ -85,8 +85,9 @@ def marks(name, text, figures, claims, marked):
 
 
 def commands(text):
-    """Each command the document TEXT shows: (its line index, the command, the first and last
-    index of the lines shown as its output, whether they are a table's)."""
+    """Each command the document TEXT shows: (its line index, the command, and the first and the
+    past-the-last index of the lines shown as its output, in its block or, for a table, between
+    the output markers after it)."""
     lines = text.split("\n")
     found, i = [], 0
     while i < len(lines):
@@ -96,15 +97,14 @@ def commands(text):
                 end += 1
             if end == len(lines):
                 raise Refused("a code block at line %d without its end" % (i + 1))
-            table = end == start and lines[end + 1:end + 3] == ["", "<!--output-->"]
             close = end
-            if table:
+            if end == start and lines[end + 1:end + 3] == ["", "<!--output-->"]:
                 start = close = end + 3
                 while close < len(lines) and lines[close] != "<!--/output-->":
                     close += 1
                 if close == len(lines):
                     raise Refused("<!--output--> at line %d without its <!--/output-->" % (end + 3))
-            found.append((i + 1, lines[i + 1][2:], start, close, table))
+            found.append((i + 1, lines[i + 1][2:], start, close))
             i = close
         i += 1
     return found
@@ -121,7 +121,7 @@ def outputs(name, text, ran, stale, failed):
     failing, with one line of the study's refusal."""
     lines = text.split("\n")
     out, previous = [], 0
-    for line, command, start, close, _ in commands(text):
+    for line, command, start, close in commands(text):
         status, printed = ran[(name, line)]
         shown = lines[start:close]
         out += lines[previous:start]
@@ -145,7 +145,7 @@ def run_all(top, documents, check, started):
     """Starts every command of the documents at once, each in its own session, its process and
     output kept in STARTED; a check leaves out the commands that draw, which print nothing."""
     for name, text in documents.items():
-        for line, command, start, close, _ in commands(text):
+        for line, command, start, close in commands(text):
             if check and DRAWS.match(command) and start == close:
                 started[(name, line)] = None
                 continue
@@ -256,7 +256,7 @@ def locked(top, program, study_lines, check, say, tell):
         new = outputs(name, text, ran, stale, failed)
         # A claim that fails is told at its line in the document as it will stand.
         failed += claimed[name] if check else marks(name, new, figures, claims, set())[2]
-        for line, command, _, _, _ in commands(text):
+        for line, command, _, _ in commands(text):
             match = DRAWS.match(command)
             if match and ran[(name, line)][0] == 0:
                 drawn.append(match.group(1))
