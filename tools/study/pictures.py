@@ -16,6 +16,11 @@ from . import Refused, accuracy, exact, files, refinement, rounding, scheme, sta
 TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
+def decades(values, above=0):
+    """The whole powers of ten around the positive VALUES, with ABOVE more decades above."""
+    return 10.0 ** math.floor(math.log10(values.min())), 10.0 ** (math.ceil(math.log10(values.max())) + above)
+
+
 def thinned(count, across):
     """A step between labels that leaves at most about ACROSS of COUNT, in 1, 2, 5, 10, 20 ..."""
     wanted = count / across
@@ -127,8 +132,7 @@ def stability_picture(rod):
         "time_step_left": int(rod.time < 0.5 * end),
         "after": stability.AFTER, "runs": stability.RUNS, "last_node": rod.M,
         "node_tics": 2 * thinned(rod.N, 20), "low": low - pad, "high": high + pad,
-        "far_low": 10.0 ** math.floor(math.log10(shown_far.min())),
-        "far_high": 10.0 ** math.ceil(math.log10(shown_far.max())),
+        "far_low": decades(shown_far)[0], "far_high": decades(shown_far)[1],
         "Tmin": rod.Tmin, "Tmax": rod.Tmax,
         "palette": palette(modes),
     }
@@ -160,12 +164,10 @@ def convergence(rod):
               "spacing_guide": guide(program if len(program) else sixth, 2)}
     if len(program):
         panels["program"] = [program]
-    def decades(*lines):
-        """Whole powers of ten around a panel's values, and one more above them for the key."""
-        values = np.concatenate([points[:, 1] for points in lines])
-        return 10.0 ** math.floor(math.log10(values.min())), 10.0 ** (math.ceil(math.log10(values.max())) + 1)
-    spacing_low, spacing_high = decades(program, sixth, panels["spacing_guide"][0])
-    time_low, time_high = decades(time, panels["time_guide"][0])
+    # One decade more above the lines, for the key.
+    spacing_low, spacing_high = decades(np.concatenate(
+        (program[:, 1], sixth[:, 1], panels["spacing_guide"][0][:, 1])), 1)
+    time_low, time_high = decades(np.concatenate((time[:, 1], panels["time_guide"][0][:, 1])), 1)
     settings = {"title": "How the difference from the heat equation shrinks as the grid is refined, "
                          "at t = %g\n{/*0.8 a rod of %d nodes at first, spacing L = %g, time step %g, "
                          "mnoj = %g}" % (rod.steps * rod.time, rod.N, rod.L, rod.time, rod.mnoj),

@@ -2,13 +2,12 @@
 the README states, so that only a whole report is ever drawn."""
 
 import math
-import re
 
 import numpy as np
 
 from . import Refused
-
-NUMBER = re.compile(r"[-+]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?")
+# A value is spelt as a decimal number, as a double is in C++.
+from .rod import DOUBLE as NUMBER
 
 
 def format_value(value):
