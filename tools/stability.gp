@@ -61,11 +61,22 @@ set xtics autofreq
 set ytics 0.02
 set style textbox opaque noborder
 set arrow 3 from half_step, graph 0 to half_step, graph 1 nohead dashtype 3 linecolor "gray30"
-set label 3 sprintf("mnoj = 1/2: %g", half_step) at first half_step, first 1.03 right \
-    offset character -0.3, 0 boxed front font ",11"
+# Each label on the side of its line away from the other, unless the panel's edge is too near.
+if (half_label_left) {
+    set label 3 sprintf("mnoj = 1/2: %g", half_step) at first half_step, first 1.03 right \
+        offset character -0.3, 0 boxed front font ",11"
+} else {
+    set label 3 sprintf("mnoj = 1/2: %g", half_step) at first half_step, first 1.01 left \
+        offset character 0.3, 0 boxed front font ",11"
+}
 set arrow 2 from limit_step, graph 0 to limit_step, graph 1 nohead dashtype 2 linecolor "black"
-set label 2 limit_label at first limit_step, first 1.03 left offset character 0.3, 0 \
-    boxed front font ",11"
+if (limit_label_right) {
+    set label 2 limit_label at first limit_step, first 1.03 left offset character 0.3, 0 \
+        boxed front font ",11"
+} else {
+    set label 2 limit_label at first limit_step, first 1.01 right offset character -0.3, 0 \
+        boxed front font ",11"
+}
 # The program's time step too, where it lies inside the close-up, named in the title, where no
 # label can lie over a line.
 if (time_step_near) {

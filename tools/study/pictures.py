@@ -140,6 +140,9 @@ def stability_picture(rod):
                               "%g, the limit" % rounding.significant(limit, 6, "down")],
               "label_x": label_x, "label_y": label_y}
     settings["limit_label"] = "this grid's limit: %g" % rounding.significant(limit, 6, "down")
+    # A label of about a fifth of the close-up's width fits beside its line, or goes the other way.
+    settings["half_label_left"] = int(half - near_from > 0.2 * (near_to - near_from))
+    settings["limit_label_right"] = int(near_to - limit > 0.25 * (near_to - near_from))
     return panels, settings, arrays
 
 
