@@ -346,8 +346,8 @@ class Study:
             return (beta - b) * g ** n, b * (g ** n - math.exp(-exact.rate(r, m) * n * r.time))
         own, rate = parts(r.steps)
         self.figure("slow_mode", "%d" % m)
-        self.figure("mode1_coefficients", "%.3g" % own)
-        self.figure("mode1_rates", "%.2g" % rate)
+        self.figure("slow_coefficients", "%.3g" % own)
+        self.figure("slow_rates", "%.2g" % rate)
         self.claim("slowest_coefficients", abs(own) > 10 * abs(rate),
                    "in the slowest mode the coefficient part leads after the last step",
                    "in mode %d they are %.3g and %.3g" % (m, own, rate))
