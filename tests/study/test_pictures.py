@@ -189,3 +189,19 @@ def test_an_interrupt_leaves_the_earlier_picture_and_nothing_else(work, number):
     assert os.listdir(pictures_folder) == ["s.png"]
     with pytest.raises(ProcessLookupError):
         os.kill(drawer, 0)
+
+
+def test_the_users_gnuplot_settings_change_nothing(work):
+    """A ~/.gnuplot that would change numbers and drawing alike: the picture is the same bytes."""
+    home = os.path.join(work, "home")
+    os.mkdir(home)
+    with open(os.path.join(home, ".gnuplot"), "w") as settings:
+        settings.write("set angles degrees\nset border 0\nset tics scale 4\nset pointsize 5\n")
+    drawn = []
+    for environment in (os.environ, dict(os.environ, HOME=home)):
+        name = os.path.join(work, "%d.png" % len(drawn))
+        drawn.append((name, subprocess.Popen([STUDY, "picture", "stability", name], env=environment)))
+    for name, process in drawn:
+        assert process.wait(timeout=LIMIT) == 0
+    with open(drawn[0][0], "rb") as plain, open(drawn[1][0], "rb") as with_settings:
+        assert plain.read() == with_settings.read()
