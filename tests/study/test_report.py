@@ -45,9 +45,17 @@ def test_spellings_read_as_the_report(name, data):
 LOW, HIGH = STORED.range
 
 
+def short(lines):
+    """The report cut after LINES lines, and why it is refused."""
+    return (b"".join(line + b"\n" for line in LINES[:lines]),
+            "it ends after %d lines, not %d" % (lines, STORED.steps) if lines else
+            "no report on standard input")
+
+
 @pytest.mark.parametrize("data, why", [
     (b"", "no report on standard input"),
-    (b"\n".join(LINES[:30]) + b"\n", "it ends after 30 lines, not %d" % STORED.steps),
+    short(STORED.steps // 3),
+    short(STORED.steps - 1),
     (TEXT + LINES[0] + b"\n", "more than %d lines" % STORED.steps),
     (b"\n" + TEXT, "line 1 is empty"),
     (respelt(2, 0, b"200 7"), "line 2 holds %d values, not %d" % (STORED.interior + 1, STORED.interior)),
