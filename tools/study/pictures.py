@@ -225,9 +225,6 @@ def draw(name, panels, settings, arrays, picture):
     if not os.path.isdir(folder):
         raise Refused("cannot draw %s: there is no folder %s" % (picture, folder))
     files.check_target(picture)
-    for block in (b for blocks in panels.values() for b in blocks):
-        if not np.isfinite(block).all():
-            raise Refused("cannot draw %s: a panel has values that are not finite" % picture)
     # The private folder is made and its removal promised with the stopping signals held off,
     # so that no signal can come between the two; they are let in again while gnuplot draws.
     drawer, private, held = None, None, files.held_off()
