@@ -6,7 +6,7 @@ from conftest import STORED, shaped
 from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
-from study import figures, scheme, tables
+from study import Refused, figures, pictures, scheme, tables
 
 EDGES = {
     "start at the cold end": dict(Tstart=100.0),
@@ -39,6 +39,13 @@ def test_edge_shapes(name):
     for table, reads in tables.TABLES.values():
         rows = table(grid, scheme.stepped(grid)) if reads else table(grid)
         assert all(row.startswith("|") and row.endswith("|") for row in rows)
+    # Each picture's panels, or a refusal of one line where a panel has nothing to show.
+    for panels in (lambda: pictures.temperature(grid, scheme.stepped(grid)),
+                   lambda: pictures.stability_picture(grid), lambda: pictures.convergence(grid)):
+        try:
+            assert all(len(block) for blocks in panels()[0].values() for block in blocks)
+        except Refused as refusal:
+            assert "nothing to show" in str(refusal)
 
 
 def test_the_stored_claims_hold():
