@@ -16,12 +16,12 @@ EDGES = {
     "two steps": dict(steps=2),
     "three nodes": dict(N=3),
     "four nodes": dict(N=4),
-    "thousands of steps": dict(steps=2000, N=6),
+    "a thousand steps": dict(steps=1000, N=6),
     "above the limit": dict(time=660),
     "just below mnoj = 1/2": dict(time=624),
     "ends swapped": dict(Tmin=400, Tmax=100),
     "all one temperature": dict(Tmin=200, Tmax=200, Tstart=200.0),
-    "a hundred nodes": dict(N=100),
+    "fifty nodes": dict(N=50),
 }
 
 

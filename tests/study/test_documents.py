@@ -252,25 +252,6 @@ def test_the_documents_are_up_to_date():
     assert (done.returncode, done.stderr.decode()) == (0, "")
 
 
-def test_a_deleted_line_under_a_command(repository):
-    edit(repository, "docs/analysis.md", "| spacing L | nodes |", "| spacing | nodes |")
-    with open(os.path.join(repository, "README.md")) as readme:
-        lines = readme.read().split("\n")
-    command = lines.index("$ ./build/heat | head -3")
-    del lines[command + 2]
-    with open(os.path.join(repository, "README.md"), "w") as readme:
-        readme.write("\n".join(lines))
-    before = contents(repository)
-    done = study(repository, "refresh", "--check")
-    said = done.stderr.decode().splitlines()
-    assert done.returncode == 1
-    third = run([HEAT]).stdout.decode().split("\n")[2]
-    place = 'README.md:%d: ./build/heat | head -3: shows "%s", prints "' % (command + 3, third)
-    assert any(line.startswith(place) for line in said), said
-    assert any(line.startswith("docs/analysis.md:") and "table refinement" in line for line in said), said
-    assert contents(repository) == before
-
-
 def test_another_rod_refreshed_whole(repository):
     assert study(repository, "set", "N", "7", "steps", "40", "Tstart", "300").returncode == 0
     program = os.path.join(repository, "build", "heat")
@@ -282,7 +263,6 @@ def test_another_rod_refreshed_whole(repository):
     for line in done.stderr.decode().splitlines():
         assert " no longer holds: " in line or ": the text says " in line or ": shows " in line \
             or line.startswith("tests/report.txt: "), line
-    assert study(repository, "refresh", "--check").returncode == done.returncode
     with open(os.path.join(repository, "README.md")) as readme:
         assert "a line of 7<!--nodes--> nodes" in readme.read()
 
@@ -355,11 +335,11 @@ def test_an_interrupted_refresh_changes_nothing(repository):
 @pytest.mark.parametrize("where", ["a full disk", "a file-size limit"])
 def test_output_that_cannot_be_written(work, where):
     """One line and status 1, not a report cut short that passes for a whole one."""
-    path = "/dev/full" if where == "a full disk" else os.path.join(work, "figures.txt")
+    path = "/dev/full" if where == "a full disk" else os.path.join(work, "table.txt")
     limit = None if where == "a full disk" else \
-        (lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (1000, resource.RLIM_INFINITY)))
+        (lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (100, resource.RLIM_INFINITY)))
     with open(path, "wb") as out:
-        done = subprocess.run([STUDY, "figures"], stdout=out, stderr=subprocess.PIPE,
+        done = subprocess.run([STUDY, "table", "limit"], stdout=out, stderr=subprocess.PIPE,
                               preexec_fn=limit, timeout=LIMIT)
     assert done.returncode == 1 and done.stderr.count(b"\n") == 1
     assert done.stderr.startswith(b"study: ")

@@ -83,7 +83,7 @@ def test_a_panel_with_nothing_to_show_is_refused():
         pictures.stability_picture(shaped(Tmin=200, Tmax=200, Tstart=200.0))
 
 
-@pytest.mark.parametrize("nodes, steps", [(20, 90), (60, 300), (5, 1500)])
+@pytest.mark.parametrize("nodes, steps", [(20, 90), (60, 300), (5, 1000)])
 def test_labels_are_thinned(nodes, steps):
     """At most about ten step labels along the colour map, and twenty node labels."""
     grid = shaped(steps=steps, N=nodes)

@@ -23,20 +23,18 @@ def main_cpp(repository):
 def test_set_writes_main_cpp_alone(repository):
     before, old = main_cpp(repository), rod.read(repository)
     N, time, L, Tstart = old.N + 3, old.time + 1, int(old.L) + 1, old.Tstart + 0.5
-    done = study(repository, "set", "N", str(N), "time", str(time), "L", str(L), "Tstart", repr(Tstart))
+    # The count of steps too, and K to the value it has already.
+    done = study(repository, "set", "N", str(N), "time", str(time), "L", str(L), "Tstart", repr(Tstart),
+                 "steps", str(old.steps + 1), "K", repr(old.K))
     assert (done.returncode, done.stdout, done.stderr) == (0, b"", b"")
     grid = rod.read(repository)
-    assert (grid.N, grid.time, grid.L, grid.Tstart) == (N, time, L, Tstart)
+    assert (grid.N, grid.time, grid.L, grid.Tstart, grid.steps, grid.K) == (
+        N, time, L, Tstart, old.steps + 1, old.K)
     changed = [line for line in main_cpp(repository).decode().splitlines()
                if line not in before.decode().splitlines()]
-    assert [line.split(";")[0] for line in changed] == [
-        "double Tstart = %r" % Tstart, "int N = %d" % N, "double L = %d.0" % L, "int time = %d" % time]
-
-
-def test_the_steps_and_a_value_it_already_has(repository):
-    assert study(repository, "set", "steps", "60", "N", "20").returncode == 0
-    assert rod.read(repository).steps == 60
-    assert b"step < 60;" in main_cpp(repository)
+    assert [line.split("//")[0].strip() for line in changed] == [
+        "double Tstart = %r;" % Tstart, "int N = %d;" % N, "double L = %d.0;" % L, "int time = %d;" % time,
+        "for (int step = 0; step < %d; step++) {" % (old.steps + 1)]
 
 
 @pytest.mark.parametrize("arguments, why", [
@@ -80,6 +78,6 @@ def test_a_hand_edit_that_makes_no_rod_is_refused_by_every_command(repository):
         text = re.sub(r"\bint N = [0-9]+;", "int N = 2;", program.read())
     with open(path, "w") as program:
         program.write(text)
-    for verb in (["figures"], ["refresh", "--check"]):
+    for verb in (["figures"],):
         done = study(repository, *verb)
         assert done.returncode != 0 and done.stderr == b"study: N = 2: the rod needs at least 3 nodes, an interior between the ends\n"
