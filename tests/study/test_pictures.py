@@ -205,3 +205,20 @@ def test_the_users_gnuplot_settings_change_nothing(work):
         assert process.wait(timeout=LIMIT) == 0
     with open(drawn[0][0], "rb") as plain, open(drawn[1][0], "rb") as with_settings:
         assert plain.read() == with_settings.read()
+
+
+def test_modes(work):
+    """A new picture gets the mode the umask gives; a replaced one keeps its own."""
+    data = pictures.stability_picture(STORED)
+    kept = os.path.join(work, "kept.png")
+    with open(kept, "wb") as earlier:
+        earlier.write(b"earlier")
+    os.chmod(kept, 0o600)
+    umask = os.umask(0o027)
+    try:
+        for path in (os.path.join(work, "new.png"), kept):
+            pictures.draw("stability", *data, path)
+    finally:
+        os.umask(umask)
+    assert stat.S_IMODE(os.stat(os.path.join(work, "new.png")).st_mode) == 0o640
+    assert stat.S_IMODE(os.stat(kept).st_mode) == 0o600
