@@ -18,6 +18,11 @@ def largest(difference):
     return np.abs(difference).max(axis=1), where + 1
 
 
+def peak(sizes):
+    """The step where SIZES, the largest difference after each step, is largest of all."""
+    return int(sizes.argmax()) + 1
+
+
 def turns(sizes):
     """The steps of the first peak, the dip after it and the second peak of SIZES, the largest
     difference a step: each turn where it stops rising or falling, the last step at the latest."""

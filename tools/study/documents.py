@@ -14,7 +14,7 @@ import signal
 import subprocess
 import tempfile
 
-from . import Refused, files
+from . import Refused, files, stability
 
 FENCE = "```"
 NUMBER = r"[-+]?[0-9]+(?:,[0-9]{3})*(?:\.[0-9]+)?(?:e[-+]?[0-9]+)?"
@@ -186,8 +186,8 @@ def stop_all(started):
 
 def refresh(top, rod, study_lines, check, say, tell):
     """Brings TOP up to date, or with CHECK lists what is stale and changes nothing. STUDY_LINES
-    computes the figures' lines; SAY takes each line for standard error, TELL the files replaced. Returns the status: 0,
-    or 1 where a place is stale (with CHECK) or a claim no longer holds."""
+    computes the figures' lines; SAY takes each line for standard error, TELL each file replaced.
+    Returns the status: 0, or 1 where a place is stale (with CHECK) or a claim no longer holds."""
     program = os.path.join(top, "build", "heat")
     if not os.access(program, os.X_OK):
         raise Refused("build the program first: there is no build/heat")
@@ -195,19 +195,20 @@ def refresh(top, rod, study_lines, check, say, tell):
         raise Refused("build/heat is older than main.cpp: build it again")
     if rod.mnoj > rod.limit:
         say("time step %g is above this grid's stability limit, %g" % (
-            rod.time, rod.step_for(rod.limit)))
-    if check:
-        return locked(top, program, study_lines, check, say, tell)
-    # The top folder is never replaced, so a lock on it holds for the whole refresh.
-    lock = os.open(top, os.O_RDONLY)
+            rod.time, stability.shown_limit(rod)[1]))
+    # The top folder is never replaced, so a lock on it holds for the whole refresh; a check
+    # changes nothing and takes none.
+    lock = None if check else os.open(top, os.O_RDONLY)
     try:
-        try:
-            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-        except BlockingIOError:
-            raise Refused("another refresh is running in this repository")
+        if lock is not None:
+            try:
+                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            except BlockingIOError:
+                raise Refused("another refresh is running in this repository")
         return locked(top, program, study_lines, check, say, tell)
     finally:
-        os.close(lock)
+        if lock is not None:
+            os.close(lock)
 
 
 def locked(top, program, study_lines, check, say, tell):

@@ -42,10 +42,15 @@ def series(rod, x, t, terms=None, backwards=False):
 erf = np.vectorize(math.erf)
 
 
+def reach(rod, t):
+    """The images on each side that count: beyond eight kernel widths from the rod, nothing."""
+    return math.ceil((rod.length + 16 * math.sqrt(rod.a * t)) / (2 * rod.length))
+
+
 def images(rod, x, t):
     """The same solution as images: the start's difference from the line, A + B y on the rod,
     reflected oddly at both ends and repeated every 2 len, each piece spread by the heat kernel
-    of width s = 2 sqrt(a t); images farther than eight widths away add nothing."""
+    of width s = 2 sqrt(a t)."""
     x = np.asarray(x, dtype=float)
     length, s = rod.length, 2 * math.sqrt(rod.a * t)
     A, B = rod.Tstart - rod.Tmin, -(rod.Tmax - rod.Tmin) / length
@@ -55,9 +60,8 @@ def images(rod, x, t):
         return (A + B * z) / 2 * (erf((length - z) / s) - erf(-z / s)) + \
             B * s / (2 * math.sqrt(math.pi)) * (np.exp(-(z / s) ** 2) - np.exp(-((length - z) / s) ** 2))
 
-    reach = math.ceil((length + 16 * math.sqrt(rod.a * t)) / (2 * length))
     total = steady(rod, x)
-    for m in range(-reach, reach + 1):
+    for m in range(-reach(rod, t), reach(rod, t) + 1):
         z = x - 2 * m * length
         # The mirror at x = 0 is the piece at -z, with its sign turned.
         total = total + piece(z) - piece(-z)
@@ -66,13 +70,11 @@ def images(rod, x, t):
 
 def solution(rod, x, t):
     """u(x, t) for t > 0, as images while they cost less than the series, and the series after."""
-    reach = math.ceil((rod.length + 16 * math.sqrt(rod.a * t)) / (2 * rod.length))
-    if terms_for(rod, t) > 4 * (2 * reach + 1):
+    if terms_for(rod, t) > 4 * (2 * reach(rod, t) + 1):
         return images(rod, x, t)
     return series(rod, x, t)
 
 
 def at_nodes(rod, steps):
     """u at the interior nodes after each of STEPS: row k is STEPS[k]."""
-    x = rod.L * np.arange(1, rod.N - 1)
-    return np.array([solution(rod, x, n * rod.time) for n in steps])
+    return np.array([solution(rod, rod.x, n * rod.time) for n in steps])

@@ -73,9 +73,9 @@ class Study:
             self.figure(name, "%g" % value)
         middle = 1 - 2 * r.mnoj
         self.figure("weights", "%g, %g and %g" % (r.mnoj, middle, r.mnoj))
-        self.claim("weights", middle >= 0, "the three weights are non-negative",
+        self.claim("weights", r.averages, "the three weights are non-negative",
                    "the middle one is %g" % middle)
-        self.claim("bounded_input", middle >= 0,
+        self.claim("bounded_input", r.averages,
                    "every report lies within the range of the ends and the start",
                    "above mnoj = 1/2 nothing keeps it there, and mnoj is %g" % r.mnoj)
         self.claim("ends_around_start", r.Tmin < r.Tstart < r.Tmax,
@@ -148,7 +148,7 @@ class Study:
         tail = (2 * (abs(r.Tstart - r.Tmin) + abs(r.Tstart - r.Tmax)) / (k * np.pi) *
                 np.exp(-exact.rate(r, k) * r.time)).sum()
         self.figure("tail", bound(max(tail, 5e-324), 1, "up"))
-        x = r.L * np.arange(1, r.N - 1)
+        x = r.x
         moved = np.abs(exact.series(r, x, r.time, more) - exact.series(r, x, r.time, terms)).max()
         self.figure("more_terms_moved", "%g" % moved)
         # At the first step and every tenth after it: a measure of the rounding.
@@ -190,7 +190,7 @@ class Study:
                    "lower peak before the last step",
                    "it turns after steps %d, %d and %d of %d, at %.3g, %.3g and %.3g" % (
                        first, dip, second, r.steps, *self.largest[np.array(turns) - 1]))
-        peak = int(self.largest.argmax()) + 1
+        peak = accuracy.peak(self.largest)
         shown = accuracy.shown_steps(r, peak)
         self.figure("shown_steps", listed(shown))
         self.figure("largest_step", "%d" % peak)
@@ -252,8 +252,8 @@ class Study:
         self.claim("little_above", r.step_for(r.limit) < 1.1 * half,
                    "this grid's limit lies a little above the time step of mnoj = 1/2",
                    "it is %g, %.3g times %g" % (r.step_for(r.limit), r.limit / 0.5, half))
-        self.figure("limit_mnoj", "%g" % rounding.significant(r.limit, 6, "down"))
-        self.figure("limit_step", "%g" % rounding.significant(r.step_for(r.limit), 6, "down"))
+        self.figure("limit_mnoj", "%g" % stability.shown_limit(r)[0])
+        self.figure("limit_step", "%g" % stability.shown_limit(r)[1])
         below, above, _ = stability.tried(r)
         self.figure("below_limit", "%g" % below)
         self.figure("above_limit", "%g" % above)
@@ -293,10 +293,11 @@ class Study:
                        if settles else "the scheme never settles")
 
     def the_refinement(self):
+        self.sixths = refinement.grids(self.rod, 1 / 6)
         for name, found, expected, saying in (
                 ("order_2", refinement.grids(self.rod), 2,
                  "each halving of the spacing divides the difference by about four, order 2"),
-                ("order_2_sixth", refinement.grids(self.rod, 1 / 6), 2,
+                ("order_2_sixth", self.sixths, 2,
                  "with r = 1/6 each halving of the spacing divides the difference by about four"),
                 ("order_1_time", refinement.in_time(self.rod), 1,
                  "each halving of the time step alone halves the difference, order 1")):
@@ -359,12 +360,11 @@ class Study:
                    "the slowest mode's rate part catches up with its coefficient part after the "
                    "last step", "it catches up after step %s" % same if same is not None else "it never does")
         # With r = 1/6 the rates' leading truncation terms cancel, on the grid's own time steps.
-        sixth = r.with_grid(r.L, r.N, 1 / 6)
-        count = refinement.grids(r, 1 / 6)[0][1]
+        sixth, count, _ = self.sixths[0]
         (c6, t6, s6, b6) = sources.split(sixth, [count])[:, 0]
         whole6 = c6 + t6 + s6 + b6
         self.figure("sixth_time_step", "%g" % sixth.time)
-        self.figure("sixth_moment", "%g" % (count * sixth.time))
+        self.figure("sixth_moment", "%g" % refinement.moment(self.sixths))
         self.figure("sixth_rates", "%.2g" % np.abs(t6 + s6).max())
         self.figure("sixth_whole", "%.3g" % np.abs(whole6).max())
         # Nearly all: the rates' sum below a fifth of the difference.

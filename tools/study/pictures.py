@@ -11,7 +11,7 @@ import tempfile
 
 import numpy as np
 
-from . import Refused, accuracy, exact, files, refinement, rounding, scheme, stability
+from . import Refused, accuracy, exact, files, refinement, scheme, stability
 
 TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -34,7 +34,7 @@ def temperature(rod, history):
     report and the heat equation after the shown steps, their difference, and every step."""
     difference = accuracy.differences(rod, history)
     sizes, _ = accuracy.largest(difference)
-    shown = accuracy.shown_steps(rod, int(sizes.argmax()) + 1)
+    shown = accuracy.shown_steps(rod, accuracy.peak(sizes))
     nodes = np.arange(rod.N)
     # At least 400 samples along the rod, the nodes among them.
     samples = np.linspace(0, rod.M, rod.M * max(20, math.ceil(400 / rod.M)) + 1)
@@ -137,9 +137,9 @@ def stability_picture(rod):
         "palette": palette(modes),
     }
     arrays = {"tried_label": ["%g, below the limit" % below, "%g, above the limit" % above,
-                              "%g, the limit" % rounding.significant(limit, 6, "down")],
+                              "%g, the limit" % stability.shown_limit(rod)[1]],
               "label_x": label_x, "label_y": label_y}
-    settings["limit_label"] = "this grid's limit: %g" % rounding.significant(limit, 6, "down")
+    settings["limit_label"] = "this grid's limit: %g" % stability.shown_limit(rod)[1]
     # A label of about a fifth of the close-up's width fits beside its line, or goes the other way.
     settings["half_label_left"] = int(half - near_from > 0.2 * (near_to - near_from))
     settings["limit_label_right"] = int(near_to - limit > 0.25 * (near_to - near_from))
@@ -158,7 +158,8 @@ def convergence(rod):
         """A line of SLOPE a third below the finest point, beside the data rather than on it."""
         (x0, y0), x1 = points[np.argmin(points[:, 0])], points[:, 0].max()
         return [np.array([(x0, y0 / 3), (x1, y0 / 3 * (x1 / x0) ** slope)])]
-    program, sixth = line(refinement.grids(rod), True), line(refinement.grids(rod, 1 / 6), True)
+    sixths = refinement.grids(rod, 1 / 6)
+    program, sixth = line(refinement.grids(rod), True), line(sixths, True)
     time = line(refinement.in_time(rod), False)
     if not len(sixth) or not len(time):
         raise Refused("the convergence picture has nothing to show: no difference is positive")
@@ -175,8 +176,7 @@ def convergence(rod):
                          "at t = %g\n{/*0.8 a rod of %d nodes at first, spacing L = %g, time step %g, "
                          "mnoj = %g}" % (rod.steps * rod.time, rod.N, rod.L, rod.time, rod.mnoj),
                 "program_label": "mnoj = %g kept, the program's" % rod.mnoj,
-                "sixth_label": "mnoj = 1/6 kept, at t = %g" % (
-                    refinement.grids(rod, 1 / 6)[0][1] * refinement.grids(rod, 1 / 6)[0][0].time),
+                "sixth_label": "mnoj = 1/6 kept, at t = %g" % refinement.moment(sixths),
                 "time_label": "spacing %g kept, time step halved" % rod.L,
                 "program_shown": int(len(program) > 0),
                 "spacing_low": spacing_low, "spacing_high": spacing_high,

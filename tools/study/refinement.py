@@ -25,9 +25,8 @@ def grids(rod, mnoj=None):
         grid = rod.with_grid(rod.L / 2 ** k, rod.M * 2 ** k + 1, mnoj)
         difference = None
         if mnoj <= grid.limit:
-            x = grid.L * np.arange(1, grid.N - 1)
             values = scheme.closed_form(grid, [count * 4 ** k], mnoj)[0]
-            difference = float(np.abs(values - exact.solution(grid, x, moment)).max())
+            difference = float(np.abs(values - exact.solution(grid, grid.x, moment)).max())
         found.append((grid, count * 4 ** k, difference))
     return found
 
@@ -45,6 +44,12 @@ def in_time(rod):
         values = scheme.closed_form(run, [rod.steps * 2 ** k])[0]
         found.append((run, rod.steps * 2 ** k, float(np.abs(values - continuous).max())))
     return found
+
+
+def moment(found):
+    """The one time at which all the grids of FOUND are compared."""
+    grid, count, _ = found[0]
+    return count * grid.time
 
 
 def orders(found):

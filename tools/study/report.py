@@ -41,7 +41,7 @@ def read(rod, data):
     if not lines:
         raise Refused("no report on standard input")
     low, high = rod.range
-    bounded = rod.mnoj <= 0.5
+    bounded = rod.averages
     rows = []
     for number, line in enumerate(lines, 1):
         words = line.removesuffix(b"\r").split()

@@ -84,13 +84,19 @@ class Rod:
     @property
     def mnoj(self):
         """The factor of the update, formed as the program forms it."""
-        return float(self.time) * self.K / (self.C * self.L * self.L)
+        return self.factor_for(float(self.time))
 
     def factor_for(self, dt):
         return dt * self.K / (self.C * self.L * self.L)
 
     def step_for(self, factor):
         return factor * self.C * self.L * self.L / self.K
+
+    @property
+    def averages(self):
+        """Whether every weight of the update is non-negative, each new value an average of old
+        ones: then no temperature leaves the range it starts in."""
+        return 1 - 2 * self.mnoj >= 0
 
     @property
     def limit(self):
@@ -101,6 +107,11 @@ class Rod:
     def line(self):
         """The straight line the rod settles to, at every node."""
         return self.Tmin + (self.Tmax - self.Tmin) * np.arange(self.N) / self.M
+
+    @property
+    def x(self):
+        """The interior nodes' positions."""
+        return self.L * np.arange(1, self.N - 1)
 
     @property
     def range(self):
@@ -116,7 +127,8 @@ class Rod:
 
     def with_grid(self, L, N, mnoj):
         """The same rod on another grid, with the factor mnoj."""
-        return dataclasses.replace(self, L=L, N=N, time=mnoj * self.C * L * L / self.K)
+        grid = dataclasses.replace(self, L=L, N=N)
+        return dataclasses.replace(grid, time=grid.step_for(mnoj))
 
     def with_time_step(self, dt):
         return dataclasses.replace(self, time=dt)

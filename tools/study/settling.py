@@ -55,7 +55,6 @@ def scheme_within(rod, distance):
 
 def equation_within(rod, distance):
     """The first time, to a hundredth, after which the heat equation is within DISTANCE."""
-    x = rod.L * np.arange(1, rod.N - 1)
-    line = exact.steady(rod, x)
-    return first_within(lambda t: np.abs(exact.solution(rod, x, t) - line).max() - distance,
+    line = exact.steady(rod, rod.x)
+    return first_within(lambda t: np.abs(exact.solution(rod, rod.x, t) - line).max() - distance,
                         float(rod.time), 0.01)

@@ -46,9 +46,8 @@ def split(rod, steps, start=None, series=None):
         beyond = within - exact.at_nodes(rod, steps)
     else:
         k = np.arange(rod.M, len(series) + 1)
-        x = np.arange(1, rod.N - 1) / rod.M
         beyond = -(np.asarray(series[rod.M - 1:]) * np.exp(-exact.rate(rod, k) * t)) @ \
-            np.sin(np.pi * np.outer(k, x)) if len(k) else np.zeros((len(steps), rod.interior))
+            np.sin(np.pi * np.outer(k, rod.x / rod.length)) if len(k) else np.zeros((len(steps), rod.interior))
     return np.array(parts + [beyond])
 
 

@@ -15,6 +15,12 @@ def limit_step(rod):
     return rod.step_for(rod.limit)
 
 
+def shown_limit(rod):
+    """The limit's mnoj and time step as the study states them: rounded down to six digits, so
+    that every time step they give is stable."""
+    return rounding.significant(rod.limit, 6, "down"), rounding.significant(limit_step(rod), 6, "down")
+
+
 def tried(rod):
     """The time steps the picture tries: a little below the limit and a little above it, in
     round numbers that stay on their side, and the limit itself, drawn last."""

@@ -3,7 +3,7 @@ difference is stated to three significant digits."""
 
 import numpy as np
 
-from . import accuracy, exact, refinement, rounding, scheme, sources
+from . import accuracy, exact, refinement, scheme, sources, stability
 
 
 def markdown(header, align, rows):
@@ -15,7 +15,7 @@ def accuracy_table(rod, history):
     """The report's largest difference from the heat equation after the steps the picture shows,
     and last the step where it is largest of all."""
     sizes, where = accuracy.largest(accuracy.differences(rod, history))
-    peak = int(sizes.argmax()) + 1
+    peak = accuracy.peak(sizes)
 
     def row(label, n):
         return [label, "%g" % (n * rod.time), "%.3g" % sizes[n - 1], "%d" % where[n - 1]]
@@ -46,8 +46,7 @@ def refinement_table(rod, mnoj=None):
         rows.append(["%g" % grid.L, "%d" % grid.N, "%g" % grid.time, "%d" % count,
                      "unstable" if difference is None else "%.3g" % difference,
                      "-" if order is None else "%.2f" % order])
-    moment = found[0][1] * found[0][0].time
-    return markdown(["spacing L", "nodes", "time step", "steps to t = %g" % moment,
+    return markdown(["spacing L", "nodes", "time step", "steps to t = %g" % refinement.moment(found),
                      "largest difference from the heat equation", "observed order"],
                     ["---:"] * 6, rows)
 
@@ -73,7 +72,7 @@ def split_table(rod):
     history = scheme.stepped(rod)
     difference = accuracy.differences(rod, history)
     sizes, _ = accuracy.largest(difference)
-    steps = accuracy.shown_steps(rod, int(sizes.argmax()) + 1)
+    steps = accuracy.shown_steps(rod, accuracy.peak(sizes))
     parts = sources.split(rod, steps)
     columns = [sources.largest(part) for part in parts] + \
         [sources.largest(difference[np.array(steps) - 1])]
@@ -98,8 +97,7 @@ def modes_table(rod):
 
 def limit_table(rod):
     """The limits, rounded down so that every time step they give is stable."""
-    limit = rounding.significant(rod.limit, 6, "down")
-    step = rounding.significant(rod.step_for(rod.limit), 6, "down")
+    limit, step = stability.shown_limit(rod)
     return markdown(["", "mnoj", "time step"], ["---", "---:", "---:"], [
         ["the program", "%g" % rod.mnoj, "%g" % rod.time],
         ["all weights non-negative, on any grid: mnoj <= 1/2", "0.5", "%g" % rod.step_for(0.5)],
