@@ -79,5 +79,6 @@ set object 1 rectangle from graph 0, graph 0 to graph 1, graph 1 behind \
 set palette defined (-1 "#053061", -0.75 "#2166ac", -0.5 "#4393c3", -0.25 "#92c5de", \
     -0.08 "#d1e5f0", 0 "#f7f7f7", 0.08 "#fddbc7", 0.25 "#f4a582", 0.5 "#d6604d", \
     0.75 "#b2182b", 1 "#67001f")
-plot "map.dat" nonuniform matrix using 1:2:3 with image
+plot "map.dat" using 1:2:(0.5):(0.5):3 with boxxyerror fillstyle solid 1.0 border linewidth 0.5 \
+    linecolor palette
 unset multiplot

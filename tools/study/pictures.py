@@ -54,10 +54,9 @@ def temperature(rod, history):
                   for n in shown],
         "steady": [np.column_stack((samples, exact.steady(rod, samples * rod.L)))],
         "difference": [np.column_stack((nodes[1:-1], difference[n - 1])) for n in shown],
-        # gnuplot's nonuniform matrix: the nodes along the first row, the steps down the first
-        # column, each step's squeezed changes beside it.
-        "map": [np.vstack((np.concatenate(([rod.interior], nodes[1:-1])),
-                           np.column_stack((np.arange(1, rod.steps + 1), squeezed))))],
+        # A cell a node and step, drawn as a box: any count of either, a single one included.
+        "map": [np.column_stack((np.tile(nodes[1:-1], rod.steps), np.repeat(np.arange(1, rod.steps + 1),
+                                 rod.interior), squeezed.ravel()))],
     }
     settings = {
         "title": "Heat conduction along a rod of %d nodes, ends held at %g and %g\n{/*0.8 spacing "
