@@ -54,11 +54,12 @@ def test_the_stored_claims_hold():
 
 
 def test_a_broken_claim_names_its_numbers():
-    unstable = figures.study(shaped(time=660))
+    # A time step a twentieth above the limit, for ninety steps: whatever the stored rod.
+    unstable = figures.study(shaped(time=int(1.05 * STORED.step_for(STORED.limit)) + 1, steps=90))
     assert unstable.claims["weights"][1] == "the middle one is %g" % (1 - 2 * unstable.rod.mnoj)
     assert unstable.claims["range"][1].startswith("it reaches ")
     assert unstable.claims["later_1"][1] == "the scheme never settles"
-    far = figures.study(shaped(Tstart=350.0))
+    far = figures.study(shaped(Tmin=100, Tmax=400, Tstart=350.0))
     assert far.claims["smooth_near_line"][1].startswith("after 50 steps its second differences")
     assert far.claims["weights"][1] is None
 

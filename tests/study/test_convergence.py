@@ -10,7 +10,8 @@ from conftest import STORED, shaped
 from study import accuracy, exact, refinement, scheme, settling
 
 
-@pytest.mark.parametrize("grid", [STORED, shaped(N=9, Tstart=300.0)])
+# Ninety steps, so that the finest grids are well inside the order's range whatever is stored.
+@pytest.mark.parametrize("grid", [shaped(steps=90), shaped(N=9, Tstart=300.0, steps=90)])
 def test_the_observed_order_tends_to_2(grid):
     found = refinement.grids(grid)
     orders = refinement.orders(found)

@@ -44,11 +44,12 @@ def test_temperature_panels(grid):
         assert arrays["shown_time"][k] == n * grid.time
     steady = panels["steady"][0]
     np.testing.assert_allclose(steady[[0, -1], 1], [grid.Tmin, grid.Tmax])
-    (matrix,) = panels["map"]
-    np.testing.assert_array_equal(matrix[0], [grid.interior] + list(range(1, grid.N - 1)))
-    np.testing.assert_array_equal(matrix[1:, 0], np.arange(1, grid.steps + 1))
+    (cells,) = panels["map"]
+    matrix = cells[:, 2].reshape(grid.steps, grid.interior)
+    np.testing.assert_array_equal(cells[:, 0].reshape(matrix.shape), [range(1, grid.N - 1)] * grid.steps)
+    np.testing.assert_array_equal(cells[:, 1].reshape(matrix.shape)[:, 0], np.arange(1, grid.steps + 1))
     change = history - grid.Tstart
-    np.testing.assert_allclose(matrix[1:, 1:] ** 2 * np.sign(matrix[1:, 1:]), change, atol=1e-9)
+    np.testing.assert_allclose(matrix ** 2 * np.sign(matrix), change, atol=1e-9)
     assert settings["spread"] ** 2 == pytest.approx(np.abs(change).max())
 
 
@@ -121,10 +122,11 @@ def test_a_refused_report_leaves_the_earlier_picture(work):
     path = os.path.join(work, "t.png")
     with open(path, "wb") as earlier:
         earlier.write(b"earlier")
-    cut = b"".join(run([HEAT]).stdout.splitlines(keepends=True)[:30])
+    cut = b"".join(run([HEAT]).stdout.splitlines(keepends=True)[:-1])
     done = draw(["temperature", "t.png"], work, cut)
     assert done.returncode == 1
-    assert done.stderr == b"study: it ends after 30 lines, not %d\n" % STORED.steps
+    assert done.stderr == (b"study: it ends after %d lines, not %d\n" % (STORED.steps - 1, STORED.steps)
+                           if STORED.steps > 1 else b"study: no report on standard input\n")
     with open(path, "rb") as kept:
         assert kept.read() == b"earlier"
     assert os.listdir(work) == ["t.png"]

@@ -35,14 +35,17 @@ def respelt(line, word, new):
     ("an exponent, as 2e2", respelt(1, 0, LINES[0].split()[0] + b"e0")),
     ("leading zeros, as 0200", respelt(1, 0, b"00" + LINES[0].split()[0])),
     ("a plus, as +200", respelt(1, 0, b"+" + LINES[0].split()[0])),
-    ("a thousand characters", respelt(1, 0, (LINES[0].split()[0] + (b"" if b"." in LINES[0].split()[0]
-                                                                 else b".")).ljust(1000, b"0"))),
+    # As long as the bound on the input lets it be, up to a thousand characters.
+    ("a long value", respelt(1, 0, (LINES[0].split()[0] + (b"" if b"." in LINES[0].split()[0] else b"."))
+                             .ljust(min(1000, STORED.input_limit - len(TEXT)), b"0"))),
 ])
 def test_spellings_read_as_the_report(name, data):
     np.testing.assert_array_equal(report.read(STORED, data), ROWS)
 
 
 LOW, HIGH = STORED.range
+# The faults below stand on the last line, which every report has.
+LAST = STORED.steps
 
 
 def short(lines):
@@ -58,13 +61,13 @@ def short(lines):
     short(STORED.steps - 1),
     (TEXT + LINES[0] + b"\n", "more than %d lines" % STORED.steps),
     (b"\n" + TEXT, "line 1 is empty"),
-    (respelt(2, 0, b"200 7"), "line 2 holds %d values, not %d" % (STORED.interior + 1, STORED.interior)),
-    (respelt(3, 0, b"abc"), "line 3 holds abc, not a number"),
-    (respelt(3, 0, b"\x1b[31m"), "line 3 holds \\x1b[31m, not a number"),
-    (respelt(3, 0, b"1" * 30), "line 3 holds %s..., outside the range" % ("1" * 20)),
-    (respelt(4, 0, b"%.17g" % np.nextafter(LOW, -1)), "line 4 holds %.17g, outside the range %g to %g"
-     % (np.nextafter(LOW, -1), LOW, HIGH)),
-    (respelt(4, 0, b"1e999"), "line 4 holds 1e999, outside the range %g to %g" % (LOW, HIGH)),
+    (respelt(LAST, 0, b"200 7"), "line %d holds %d values, not %d" % (LAST, STORED.interior + 1, STORED.interior)),
+    (respelt(LAST, 0, b"abc"), "line %d holds abc, not a number" % LAST),
+    (respelt(LAST, 0, b"\x1b[31m"), "line %d holds \\x1b[31m, not a number" % LAST),
+    (respelt(LAST, 0, b"1" * 30), "line %d holds %s..., outside the range" % (LAST, "1" * 20)),
+    (respelt(LAST, 0, b"%.17g" % np.nextafter(LOW, -1)), "line %d holds %.17g, outside the range %g to %g"
+     % (LAST, np.nextafter(LOW, -1), LOW, HIGH)),
+    (respelt(LAST, 0, b"1e999"), "line %d holds 1e999, outside the range %g to %g" % (LAST, LOW, HIGH)),
     (b"x" * STORED.input_limit, "%d bytes or more, longer than any report" % STORED.input_limit),
 ])
 def test_refused(data, why):
@@ -76,8 +79,8 @@ def test_refused(data, why):
 
 def test_values_exactly_at_the_ends_are_read():
     last = STORED.interior - 1
-    assert report.read(STORED, respelt(5, last, b"%g" % HIGH))[4, last] == HIGH
-    assert report.read(STORED, respelt(5, 0, b"%g" % LOW))[4, 0] == LOW
+    assert report.read(STORED, respelt(LAST, last, b"%g" % HIGH))[LAST - 1, last] == HIGH
+    assert report.read(STORED, respelt(LAST, 0, b"%g" % LOW))[LAST - 1, 0] == LOW
 
 
 def test_the_bound_on_the_input():
@@ -90,9 +93,9 @@ def test_the_bound_on_the_input():
 
 def test_an_unstable_report_is_read_as_it_is():
     """Above mnoj = 1/2 nothing keeps a report in the range, and any finite value is taken."""
-    grid = shaped(time=700)
+    grid = shaped(time=int(STORED.step_for(0.5)) + 1, steps=3)
     assert grid.mnoj > 0.5
-    data = b"".join(b"%d " % (1000 * i) * grid.interior + b"\n" for i in range(grid.steps))
-    assert report.read(grid, data)[-1, 0] == 1000 * (grid.steps - 1)
+    data = b"".join(b"%d " % (1000 * i) * grid.interior + b"\n" for i in range(1, grid.steps + 1))
+    assert report.read(grid, data)[-1, 0] == 1000 * grid.steps
     with pytest.raises(Refused, match="not a finite number"):
         report.read(grid, data.replace(b"1000 ", b"1e999 ", 1))
