@@ -63,6 +63,6 @@ def repository(work):
     os.symlink(HEAT, os.path.join(work, "build", "heat"))
     study = os.path.join(work, "build", "study")
     with open(study, "w") as wrapper:
-        wrapper.write('#!/bin/sh\nexec "%s" -B "%s" "$@"\n' % (sys.executable, os.path.join(work, "tools", "study")))
+        wrapper.write('#!/bin/sh\nexec "%s" -I -B "%s" "$@"\n' % (sys.executable, os.path.join(work, "tools", "study")))
     os.chmod(study, 0o755)
     return work

@@ -190,7 +190,7 @@ def test_a_second_refresh_at_once_refuses(small):
     lock = os.open(small, os.O_RDONLY)
     try:
         fcntl.flock(lock, fcntl.LOCK_EX)
-        with pytest.raises(Refused, match="another refresh is running in this repository"):
+        with pytest.raises(Refused, match="another refresh or setter is running in this repository"):
             refresh(small)
         assert refresh(small, check=True) == (0, []), "a check changes nothing and needs no lock"
     finally:
@@ -215,30 +215,70 @@ def test_a_write_that_fails_changes_nothing(small, monkeypatch):
     assert contents(small) == before
 
 
-def test_a_signal_during_the_renames_waits_for_the_last(work, monkeypatch):
-    """SIGTERM to the process group after the first rename: every file is replaced, then the
-    signal is acted on."""
-    paths = [os.path.join(work, name) for name in ("a", "b", "c")]
-    for path in paths:
-        with open(path, "w") as old:
-            old.write("old")
-    real = os.replace
+@pytest.mark.parametrize("number", sorted(files.STOPPING))
+def test_a_signal_during_the_renames_is_told_as_a_finished_refresh(small, monkeypatch, number):
+    """A stopping signal to the process after the first rename: every file is replaced, and the
+    refresh, done, says so, with its own status; it was held off until the last rename."""
+    edit(small, "tests/report.txt", *STALE)
+    edit(small, "README.md", "42<!--answer-->", "41<!--answer-->")
+    real, masks = os.replace, []
 
     def replace(source, target):
         real(source, target)
-        os.kill(os.getpid(), signal.SIGTERM)
+        masks.append(signal.pthread_sigmask(signal.SIG_BLOCK, []))
+        os.kill(os.getpid(), number)
     monkeypatch.setattr(files.os, "replace", replace)
-    previous = signal.getsignal(signal.SIGTERM)
+    previous = {n: signal.getsignal(n) for n in files.STOPPING}
     files.stop_on_signals()
     try:
-        with pytest.raises(files.Stopped):
-            files.install([(path, b"new") for path in paths])
+        status, said = refresh(small)
     finally:
-        signal.signal(signal.SIGTERM, previous)
-    for path in paths:
-        with open(path) as new:
-            assert new.read() == "new"
-    assert sorted(os.listdir(work)) == ["a", "b", "c"]
+        for n, handler in previous.items():
+            signal.signal(n, handler)
+    assert status == 0 and len(masks) == 2 and all(files.STOPPING <= mask for mask in masks)
+    with open(os.path.join(small, "README.md")) as readme:
+        assert "42<!--answer-->" in readme.read()
+    assert not [name for name in os.listdir(small) if name.startswith(".study.")]
+
+
+def test_an_edit_made_meanwhile_is_kept(small):
+    """README.md, stale, edited while the refresh works out its figures: nothing is replaced,
+    and the edit stays."""
+    edit(small, "tests/report.txt", *STALE)
+    edit(small, "README.md", "42<!--answer-->", "41<!--answer-->")
+
+    def figures():
+        edit(small, "README.md", "# A fixture", "# A fixture, edited")
+        return FIGURES
+    with pytest.raises(Refused, match="README.md was changed meanwhile: nothing was replaced$"):
+        documents.refresh(small, STORED, figures, False, print, print)
+    with open(os.path.join(small, "README.md")) as readme:
+        assert readme.read().startswith("# A fixture, edited")
+    with open(os.path.join(small, "tests", "report.txt"), "rb") as stored:
+        assert stored.read() != run([HEAT]).stdout
+
+
+def test_a_read_only_document_is_not_replaced(small):
+    edit(small, "README.md", "42<!--answer-->", "41<!--answer-->")
+    edit(small, "tests/report.txt", *STALE)
+    os.chmod(os.path.join(small, "README.md"), 0o444)
+    before = contents(small)
+    with pytest.raises(Refused, match="README.md is read-only$"):
+        refresh(small)
+    assert contents(small) == before
+
+
+def test_the_users_shell_setup_reaches_no_document(small, monkeypatch):
+    """A start-up file, inherited options, an exported function and a locale of the user's:
+    every command prints what a reader who types it sees."""
+    script = os.path.join(small, "build", "startup.sh")
+    with open(script, "w") as startup:
+        startup.write("echo from the start-up file\n")
+    for name, value in (("BASH_ENV", script), ("ENV", script), ("SHELLOPTS", "xtrace"),
+                        ("BASHOPTS", "xpg_echo"), ("BASH_FUNC_printf%%", "() { echo replaced; }"),
+                        ("LC_ALL", "de_DE.UTF-8")):
+        monkeypatch.setenv(name, value)
+    assert refresh(small, check=True) == (0, [])
 
 
 def study(top, *arguments):
@@ -304,12 +344,14 @@ def running(command):
 
 def test_an_interrupted_refresh_changes_nothing(repository):
     """Ctrl-C to the refresh's process group while the documents' commands run, one of them
-    waiting: nothing is changed, no command is left running and nothing is left behind. The
-    other stopping signals take the picture command's path, tested with the pictures."""
-    number = signal.SIGINT
-    # A wait of its own, told apart from any other test's running at the same time.
-    waiting = "sleep 60.%d" % os.getpid()
-    edit(repository, "README.md", "## Build and run\n", "## Build and run\n\n```\n$ %s\n```\n" % waiting)
+    waiting and taking a while to end once told to; a second signal during that clean-up, which
+    runs to its end all the same: nothing is changed, no command is left running and nothing is
+    left behind. The other stopping signals take the picture command's path, tested with the
+    pictures."""
+    # Waits of their own, told apart from any other test's running at the same time.
+    waiting, ending = "sleep 60.%d" % os.getpid(), "sleep 1.%d" % os.getpid()
+    edit(repository, "README.md", "## Build and run\n", "## Build and run\n\n```\n$ trap '%s; exit' TERM; %s & wait\n```\n"
+         % (ending, waiting))
     edit(repository, "tests/report.txt", *STALE)
     before = contents(repository)
     refresh = subprocess.Popen([os.path.join(repository, "build", "study"), "refresh"], cwd=repository,
@@ -319,17 +361,20 @@ def test_an_interrupted_refresh_changes_nothing(repository):
         while time.monotonic() < deadline and not running(waiting):
             time.sleep(0.05)
         time.sleep(0.3)
-        os.killpg(refresh.pid, number)
+        os.killpg(refresh.pid, signal.SIGINT)
+        while time.monotonic() < deadline and not running(ending):
+            time.sleep(0.01)
+        os.killpg(refresh.pid, signal.SIGTERM)
         _, said = refresh.communicate(timeout=LIMIT)
     finally:
         refresh.kill()
-    assert refresh.returncode == 128 + number and said.count(b"\n") == 1, said
+    assert refresh.returncode == 128 + signal.SIGINT and said.count(b"\n") == 1, said
     # The pictures that the documents' commands drew into build/ are theirs; nothing else moved.
     after = contents(repository)
     assert {k: v for k, v in after.items() if not k.startswith("build/")} == \
         {k: v for k, v in before.items() if not k.startswith("build/")}
     assert not [k for k in after if os.path.basename(k).startswith((".picture.", ".study."))]
-    assert not running(waiting)
+    assert not running(waiting) and not running(ending)
 
 
 @pytest.mark.parametrize("where", ["a full disk", "a file-size limit"])
@@ -343,3 +388,31 @@ def test_output_that_cannot_be_written(work, where):
                               preexec_fn=limit, timeout=LIMIT)
     assert done.returncode == 1 and done.stderr.count(b"\n") == 1
     assert done.stderr.startswith(b"study: ")
+
+
+def test_closed_standard_streams():
+    """Standard output closed: one line, for every verb that writes to it. Standard error
+    closed too, or alone: the status tells, and nothing goes to standard output instead."""
+    def closing(*numbers):
+        return lambda: [os.close(number) for number in numbers]
+    cases = [(verb, closing(1)) for verb in (["shape"], ["figures"], ["table", "limit"], ["closed-form"])]
+    cases += [(["set", "N", "2"], closing(2)), (["shape"], closing(1, 2))]
+    started = [subprocess.Popen([STUDY] + verb, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, preexec_fn=close) for verb, close in cases]
+    said = [process.communicate(timeout=LIMIT) + (process.returncode,) for process in started]
+    for out, error, status in said[:4]:
+        assert (out, error, status) == (b"", b"study: standard output could not be written: Bad file descriptor\n", 1)
+    assert said[4:] == [(b"", b"", 1)] * 2
+
+
+def test_a_report_of_the_refresh_that_cannot_be_written(small):
+    """The files are replaced, and the refresh says that its list of them could not be told."""
+    edit(small, "tests/report.txt", *STALE)
+
+    def closed(_):
+        raise Refused("standard output could not be written: Bad file descriptor")
+    with pytest.raises(Refused, match="^the files were replaced, but standard output could not be "
+                                      "written: Bad file descriptor$"):
+        documents.refresh(small, STORED, lambda: FIGURES, False, print, closed)
+    with open(os.path.join(small, "tests", "report.txt"), "rb") as stored:
+        assert stored.read() == run([HEAT]).stdout

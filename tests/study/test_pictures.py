@@ -2,6 +2,7 @@
 the scheme time-stepped; and the picture command's files, failures and interrupts."""
 
 import os
+import shlex
 import signal
 import stat
 import subprocess
@@ -11,7 +12,7 @@ import numpy as np
 import pytest
 from conftest import HEAT, LIMIT, STORED, STUDY, run, shaped
 
-from study import Refused, exact, pictures, report, scheme, stability
+from study import Refused, exact, files, pictures, report, scheme, stability
 
 OTHER = shaped(N=7, steps=30, Tstart=350.0)
 
@@ -155,58 +156,131 @@ def test_what_is_not_a_regular_file_is_refused(work, kind):
     assert sorted(os.listdir(work)) == sorted(["s.png"] + (["target.png"] if kind == "link" else []))
 
 
-@pytest.mark.parametrize("number", [signal.SIGINT, signal.SIGTERM, signal.SIGHUP])
-def test_an_interrupt_leaves_the_earlier_picture_and_nothing_else(work, number):
-    """A gnuplot of the test's own that waits, so that the signal comes while it draws; the
-    signal goes to the picture command's whole process group, as Ctrl-C does."""
+def fake_gnuplot(work, script):
+    """A folder holding a gnuplot of the test's own, the shell SCRIPT, for the front of PATH."""
     fake = os.path.join(work, "bin")
     os.mkdir(fake)
-    started = os.path.join(work, "started")
-    with open(os.path.join(fake, "gnuplot"), "w") as script:
-        # The path through the environment, so that no quote in it can reach the shell's syntax.
-        script.write('#!/bin/sh\necho $$ >"$STARTED.new" && mv "$STARTED.new" "$STARTED"\nexec sleep 60\n')
+    with open(os.path.join(fake, "gnuplot"), "w") as out:
+        out.write("#!/bin/sh\n" + script)
     os.chmod(os.path.join(fake, "gnuplot"), 0o755)
+    return dict(os.environ, PATH=fake + os.pathsep + os.environ["PATH"])
+
+
+def interrupted(work, script, signalled):
+    """The stability picture drawn over an earlier one in a folder of its own, with a gnuplot
+    of the test's own, SCRIPT, which writes its pid and its SigBlk line to a file named started;
+    SIGNALLED(command) sends the stop. The command's status and standard error, and those
+    lines."""
+    started = os.path.join(work, "started")
+    environment = fake_gnuplot(work, "grep SigBlk /proc/$$/status >%s.new\necho $$ >>%s.new\n"
+                               "mv %s.new %s\n%s" % ((shlex.quote(started),) * 4 + (script,)))
     pictures_folder = os.path.join(work, "pictures")
     os.mkdir(pictures_folder)
     with open(os.path.join(pictures_folder, "s.png"), "wb") as earlier:
         earlier.write(b"earlier")
     command = subprocess.Popen([STUDY, "picture", "stability", "s.png"], cwd=pictures_folder,
-                               env=dict(os.environ, PATH=fake + os.pathsep + os.environ["PATH"],
-                                        STARTED=started),
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+                               env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               start_new_session=True)
     try:
         deadline = time.monotonic() + 60
         while not os.path.exists(started) and command.poll() is None and time.monotonic() < deadline:
             time.sleep(0.02)
-        with open(started) as pid:
-            drawer = int(pid.read())
-        os.killpg(command.pid, number)
-        out, said = command.communicate(timeout=30)
+        signalled(command)
+        _, said = command.communicate(timeout=30)
     finally:
         command.kill()
-    assert command.returncode == 128 + number
-    assert said.count(b"\n") == 1 and b"nothing was changed" in said
     with open(os.path.join(pictures_folder, "s.png"), "rb") as kept:
         assert kept.read() == b"earlier"
     assert os.listdir(pictures_folder) == ["s.png"]
+    with open(started) as lines:
+        mask, drawer = lines.read().splitlines()
     with pytest.raises(ProcessLookupError):
-        os.kill(drawer, 0)
+        os.kill(int(drawer), 0)
+    return command.returncode, said, mask
 
 
-def test_the_users_gnuplot_settings_change_nothing(work):
-    """A ~/.gnuplot that would change numbers and drawing alike: the picture is the same bytes."""
+@pytest.mark.parametrize("number", [signal.SIGINT, signal.SIGTERM, signal.SIGHUP])
+def test_an_interrupt_leaves_the_earlier_picture_and_nothing_else(work, number):
+    """A gnuplot that waits, so that the signal comes while it draws; the signal goes to the
+    picture command's whole process group, as Ctrl-C does. No gnuplot is left running, and
+    gnuplot itself held no signal off."""
+    status, said, mask = interrupted(work, "exec sleep 60\n", lambda command: os.killpg(command.pid, number))
+    assert status == 128 + number
+    assert said.count(b"\n") == 1 and b"nothing was changed" in said
+    assert mask.split() == ["SigBlk:", "0" * 16]
+
+
+def test_a_stop_as_gnuplot_starts(work):
+    """A gnuplot that stops the command at once, before its handle may be kept: it is ended all
+    the same."""
+    status, said, _ = interrupted(work, "kill -TERM $PPID\nexec sleep 60\n", lambda command: None)
+    assert status == 128 + signal.SIGTERM and said.count(b"\n") == 1, said
+
+
+def test_gnuplot_starts_with_the_stops_held_off(work, monkeypatch):
+    """So that no stop can come between its start and the keeping of its handle."""
+    real, masks = subprocess.Popen, []
+
+    def started(*arguments, **options):
+        masks.append(signal.pthread_sigmask(signal.SIG_BLOCK, []))
+        return real(*arguments, **options)
+    monkeypatch.setattr(pictures.subprocess, "Popen", started)
+    pictures.draw("convergence", *pictures.convergence(STORED), os.path.join(work, "c.png"))
+    assert len(masks) == 1 and files.STOPPING <= masks[0]
+    assert not files.STOPPING & signal.pthread_sigmask(signal.SIG_BLOCK, [])
+
+
+FONTS = """<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <match target="font"><edit name="antialias" mode="assign"><bool>false</bool></edit></match>
+  <match target="font"><edit name="hintstyle" mode="assign"><const>hintfull</const></edit></match>
+  <alias binding="strong"><family>DejaVu Sans</family><prefer><family>DejaVu Serif</family></prefer></alias>
+</fontconfig>
+"""
+
+
+def test_the_users_settings_change_no_byte(work):
+    """A ~/.gnuplot that would change numbers and drawing alike, and a font configuration of the
+    user's, found through HOME, XDG_CONFIG_HOME or FONTCONFIG_FILE, that would change the
+    fonts and their rendering: the picture is the same bytes."""
     home = os.path.join(work, "home")
-    os.mkdir(home)
+    os.makedirs(os.path.join(home, ".config", "fontconfig"))
     with open(os.path.join(home, ".gnuplot"), "w") as settings:
         settings.write("set angles degrees\nset border 0\nset tics scale 4\nset pointsize 5\n")
+    fonts = os.path.join(home, ".config", "fontconfig", "fonts.conf")
+    with open(fonts, "w") as out:
+        out.write(FONTS)
     drawn = []
-    for environment in (os.environ, dict(os.environ, HOME=home)):
+    for environment in (os.environ, dict(os.environ, HOME=home),
+                        dict(os.environ, XDG_CONFIG_HOME=os.path.join(home, ".config")),
+                        dict(os.environ, FONTCONFIG_FILE=fonts, LC_ALL="de_DE.UTF-8")):
         name = os.path.join(work, "%d.png" % len(drawn))
-        drawn.append((name, subprocess.Popen([STUDY, "picture", "stability", name], env=environment)))
+        drawn.append((name, subprocess.Popen([STUDY, "picture", "convergence", name], env=environment)))
+    pictures_drawn = []
     for name, process in drawn:
         assert process.wait(timeout=LIMIT) == 0
-    with open(drawn[0][0], "rb") as plain, open(drawn[1][0], "rb") as with_settings:
-        assert plain.read() == with_settings.read()
+        with open(name, "rb") as png:
+            pictures_drawn.append(png.read())
+    assert pictures_drawn[1:] == pictures_drawn[:1] * 3
+
+
+def test_a_read_only_picture_is_not_replaced(work):
+    path = os.path.join(work, "s.png")
+    with open(path, "wb") as earlier:
+        earlier.write(b"earlier")
+    os.chmod(path, 0o444)
+    with pytest.raises(Refused, match="^%s is read-only$" % path):
+        pictures.draw("stability", *pictures.stability_picture(STORED), path)
+    with open(path, "rb") as kept:
+        assert kept.read() == b"earlier"
+
+
+def test_a_closed_standard_input(work):
+    done = subprocess.run([STUDY, "picture", "temperature", "t.png"], cwd=work, stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=LIMIT, preexec_fn=lambda: os.close(0))
+    assert (done.returncode, done.stderr) == (1, b"study: standard input could not be read: Bad file descriptor\n")
+    assert os.listdir(work) == []
 
 
 def test_modes(work):

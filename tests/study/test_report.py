@@ -30,7 +30,6 @@ def respelt(line, word, new):
     ("no trailing spaces", b"\n".join(line.rstrip() for line in LINES) + b"\n"),
     ("CRLF", b"\r\n".join(LINES) + b"\r\n"),
     ("blank lines after the end", TEXT + b"\n\n  \n"),
-    ("no last line break", TEXT[:-1]),
     ("tabs", TEXT.replace(b" ", b"\t")),
     ("an exponent, as 2e2", respelt(1, 0, LINES[0].split()[0] + b"e0")),
     ("leading zeros, as 0200", respelt(1, 0, b"00" + LINES[0].split()[0])),
@@ -69,6 +68,18 @@ def short(lines):
      % (LAST, np.nextafter(LOW, -1), LOW, HIGH)),
     (respelt(LAST, 0, b"1e999"), "line %d holds 1e999, outside the range %g to %g" % (LAST, LOW, HIGH)),
     (b"x" * STORED.input_limit, "%d bytes or more, longer than any report" % STORED.input_limit),
+    # Cut short within its last line, or just before its last line break.
+    (TEXT[:-1], "line %d ends without a line break: the report is cut short" % LAST),
+    (TEXT[:-3], "line %d ends without a line break: the report is cut short" % LAST),
+    (TEXT + b"\n\n  ", "line %d ends without a line break: the report is cut short" % (LAST + 3)),
+    # Only spaces and tabs part the values, and only LF or CRLF end a line.
+    (respelt(LAST, 0, LINES[-1].split()[0] + b"\x0b"), "line %d holds %s\\x0b" % (LAST, LINES[-1].split()[0].decode())),
+    (respelt(LAST, 0, LINES[-1].split()[0] + b"\x0c"), "line %d holds %s\\x0c" % (LAST, LINES[-1].split()[0].decode())),
+    (respelt(LAST, 0, LINES[-1].split()[0] + b"\r"), "line %d holds %s\\x0d" % (LAST, LINES[-1].split()[0].decode())),
+    (TEXT.replace(b"\n", b"\r\r\n"), "line 1 holds "),
+    (TEXT.replace(b"\n", b"\n\r", 1), "line 2 holds \\x0d"),
+    (TEXT + b"\x0b\n", "more than %d lines" % STORED.steps),
+    (TEXT + b"\r\r\n", "more than %d lines" % STORED.steps),
 ])
 def test_refused(data, why):
     with pytest.raises(Refused) as refusal:

@@ -1,14 +1,17 @@
 """The setter, as a process on a repository of the test's own: it writes main.cpp alone, and
 refuses a value that makes no rod, or that its type cannot hold, changing nothing."""
 
+import fcntl
 import os
 import re
+import stat
+import subprocess
 import sys
 
 import pytest
-from conftest import run
+from conftest import LIMIT, STORED, run
 
-from study import Refused, rod
+from study import Refused, files, rod
 
 
 def study(repository, *arguments):
@@ -52,6 +55,12 @@ def test_set_writes_main_cpp_alone(repository):
     (["L", "five"], "L must be a finite number, not five"),
     (["nodes", "30"], "there is no parameter nodes"),
     (["N", "30", "N", "2"], "N = 2: the rod needs at least 3 nodes"),
+    # C++ reads these otherwise than as decimal numbers, and Python cannot read the last.
+    (["N", "030"], "N = 030: C++ reads a whole number that begins with 0 as octal"),
+    (["N", "08"], "N = 08: C++ reads a whole number that begins with 0 as octal"),
+    (["time", "0x1F"], "time = 0x1F: C++ reads a whole number that begins with 0 as octal, hexadecimal"),
+    (["N", "1" * 5000], "N = %s... does not fit in an int" % ("1" * 20)),
+    (["Tmin", "-" + "9" * 11], "Tmin = -99999999999 does not fit in an int"),
 ])
 def test_refused(repository, arguments, why):
     before = main_cpp(repository)
@@ -72,12 +81,90 @@ def test_refused_as_a_process(repository, arguments, why):
     assert main_cpp(repository) == before
 
 
-def test_a_hand_edit_that_makes_no_rod_is_refused_by_every_command(repository):
+@pytest.mark.parametrize("spelt, why", [
+    ("2", "N = 2: the rod needs at least 3 nodes, an interior between the ends"),
+    ("024", "N = 024: C++ reads a whole number that begins with 0 as octal, hexadecimal or binary; "
+            "write it in decimal"),
+])
+def test_a_hand_edit_that_makes_no_rod_is_refused_by_every_command(repository, spelt, why):
     path = os.path.join(repository, "main.cpp")
     with open(path) as program:
-        text = re.sub(r"\bint N = [0-9]+;", "int N = 2;", program.read())
+        text = re.sub(r"\bint N = [0-9]+;", "int N = %s;" % spelt, program.read())
     with open(path, "w") as program:
         program.write(text)
-    for verb in (["figures"],):
-        done = study(repository, *verb)
-        assert done.returncode != 0 and done.stderr == b"study: N = 2: the rod needs at least 3 nodes, an interior between the ends\n"
+    with pytest.raises(Refused, match="^%s$" % re.escape(why)):
+        rod.write(repository, [("time", "10")])
+    # Every command reads main.cpp first.
+    done = study(repository, "figures")
+    assert (done.returncode, done.stderr) == (1, b"study: %s\n" % why.encode())
+
+
+@pytest.mark.parametrize("kind", ["fifo", "folder", "link"])
+def test_main_cpp_that_is_not_a_regular_file(repository, kind):
+    """Refused by the reader and the setter, never waited on or followed; as a process, with
+    one line."""
+    path = os.path.join(repository, "main.cpp")
+    os.replace(path, path + ".kept")
+    if kind == "fifo":
+        os.mkfifo(path)
+    elif kind == "folder":
+        os.mkdir(path)
+    else:
+        os.symlink(path + ".kept", path)
+    why = "^%s is (a symbolic link|not a regular file)$" % re.escape(path)
+    with pytest.raises(Refused, match=why):
+        rod.read(repository)
+    with pytest.raises(Refused, match=why):
+        rod.write(repository, [("N", "30")])
+    if kind == "fifo":
+        done = study(repository, "shape")
+        assert done.returncode == 1 and re.fullmatch(rb"study: .*main\.cpp is not a regular file\n", done.stderr)
+    with open(path + ".kept", "rb") as kept:
+        assert b"int N = %d;" % STORED.N in kept.read()
+
+
+def test_a_read_only_main_cpp_is_not_set(repository):
+    path = os.path.join(repository, "main.cpp")
+    before = main_cpp(repository)
+    os.chmod(path, 0o444)
+    with pytest.raises(Refused, match="main.cpp is read-only$"):
+        rod.write(repository, [("N", "30")])
+    assert main_cpp(repository) == before and stat.S_IMODE(os.stat(path).st_mode) == 0o444
+
+
+def test_a_setter_at_once_with_another_refuses(repository):
+    lock = os.open(repository, os.O_RDONLY)
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        before = main_cpp(repository)
+        with pytest.raises(Refused, match="^another refresh or setter is running in this repository$"):
+            rod.write(repository, [("N", "30")])
+        assert main_cpp(repository) == before
+    finally:
+        os.close(lock)
+
+
+def test_an_edit_made_meanwhile_is_kept(repository, monkeypatch):
+    """main.cpp edited by hand while the setter writes beside it: the edit stays, unset."""
+    path = os.path.join(repository, "main.cpp")
+    real = files.tempfile.mkstemp
+
+    def edited(**options):
+        with open(path, "a") as program:
+            program.write("// an edit\n")
+        return real(**options)
+    monkeypatch.setattr(files.tempfile, "mkstemp", edited)
+    with pytest.raises(Refused, match="main.cpp was changed meanwhile: nothing was replaced$"):
+        rod.write(repository, [("N", "30")])
+    assert main_cpp(repository).endswith(b"// an edit\n") and rod.read(repository) == STORED
+
+
+def test_echoed_words_stay_on_one_line(repository):
+    """A line break, an escape or a byte that is not UTF-8 in what is echoed is shown escaped."""
+    started = [subprocess.Popen([os.path.join(repository, "build", "study"), "set"] + words,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+               for words in (["N", "3\n0"], [b"x\x1b[2J\xffy", "1"])]
+    (_, value), (_, name) = [process.communicate(timeout=LIMIT) for process in started]
+    assert [process.returncode for process in started] == [1, 1]
+    assert value == b"study: N must be a whole number, since it is an int, not 3\\x0a0\n"
+    assert name.startswith(b"study: there is no parameter x\\x1b[2J\\xffy; ") and name.count(b"\n") == 1

@@ -2,11 +2,23 @@
 interpreter that has numpy."""
 
 import os
+import signal
 import sys
+
+# Before anything else, while the engine and numpy are imported: every signal held off, so that a
+# stop waits for the engine's own handlers; and each closed standard stream given a stand-in
+# opened the wrong way, which fails as a closed one does, so that no file the engine opens can
+# take its number.
+held = signal.pthread_sigmask(signal.SIG_BLOCK, signal.valid_signals())
+for number, flags in ((0, os.O_WRONLY), (1, os.O_RDONLY), (2, os.O_RDONLY)):
+    try:
+        os.fstat(number)
+    except OSError:
+        os.open(os.devnull, flags)
 
 # Run as a folder, the package is found in the folder above it.
 sys.path[0] = os.path.dirname(os.path.abspath(sys.path[0]))
 
 from study import cli  # noqa: E402
 
-sys.exit(cli.main(sys.argv[1:]))
+sys.exit(cli.main(sys.argv[1:], held))

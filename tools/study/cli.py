@@ -10,27 +10,38 @@ Every failure gives one line on standard error and a non-zero status."""
 
 import os
 import signal
-import sys
 
-from . import Refused, documents, figures, files, pictures, report, rod, scheme, tables
+from . import Refused, documents, figures, files, pictures, report, rod, scheme, tables, text
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
 def say(line):
-    print(line, file=sys.stderr, flush=True)
+    """LINE on standard error, in one write and on one line; where standard error cannot be
+    written, the status alone tells."""
+    try:
+        os.write(2, (text.printable(line) + "\n").encode())
+    except OSError:
+        pass
 
 
-def emit(text):
-    """TEXT on standard output, written whole or failing: a short write, as under a file-size
+def emit(data):
+    """DATA on standard output, written whole or Refused: a short write, as under a file-size
     limit, is written on until the system refuses it with an error."""
-    data = text.encode()
-    while data:
-        data = data[os.write(sys.stdout.fileno(), data):]
+    data = data.encode()
+    try:
+        while data:
+            data = data[os.write(1, data):]
+    except OSError as error:
+        raise Refused("standard output could not be written: %s" % error.strerror)
 
 
 def report_read(grid):
-    return report.read(grid, sys.stdin.buffer.read(grid.input_limit))
+    try:
+        with open(0, "rb", closefd=False) as given:
+            return report.read(grid, given.read(grid.input_limit))
+    except OSError as error:
+        raise Refused("standard input could not be read: %s" % error.strerror)
 
 
 def run(verb, arguments):
@@ -67,11 +78,15 @@ def run(verb, arguments):
     return 0
 
 
-def main(arguments):
+def main(arguments, held=None):
+    """Runs the command ARGUMENTS; HELD, where given, is the signal mask to restore once the
+    handlers are in place, which acts on a stop that came during the start-up."""
     # A reader that leaves early, as head does, ends the command quietly, as for any Unix tool.
     signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     files.stop_on_signals()
     try:
+        if held is not None:
+            signal.pthread_sigmask(signal.SIG_SETMASK, held)
         return run(arguments[0] if arguments else "", arguments[1:])
     except Refused as refusal:
         say("study: %s" % refusal)
@@ -79,9 +94,12 @@ def main(arguments):
     except OSError as error:
         say("study: %s%s" % (error.strerror, ": " + error.filename if error.filename else ""))
         return 1
-    except KeyboardInterrupt:
-        say("study: interrupted: nothing was changed")
-        return 130
     except files.Stopped as stop:
-        say("study: stopped by signal %d: nothing was changed" % stop.args[0])
-        return 128 + stop.args[0]
+        number = stop.args[0]
+        say("study: %s: nothing was changed" % (
+            "interrupted" if number == signal.SIGINT else "stopped by signal %d" % number))
+        return 128 + number
+    finally:
+        # The command is done, or stopped: a later stop, during Python's own shutdown, which
+        # resets the handlers, has nothing left to stop.
+        files.held_off()

@@ -6,7 +6,6 @@ In a document a figure stands as VALUE<!--name-->, a claim's sentence ends with 
 and a command's output follows it in its code block, or, for a table, stands between the lines
 <!--output--> and <!--/output--> after the block."""
 
-import fcntl
 import glob
 import os
 import re
@@ -141,6 +140,16 @@ def outputs(name, text, ran, stale, failed):
     return "\n".join(out + lines[previous:])
 
 
+def environment():
+    """The documents' commands' environment: the user's, less whatever would make bash run more
+    than the command (start-up files, inherited options, exported functions), and one locale, so
+    that the output is what a reader who types the command sees."""
+    kept = {name: value for name, value in os.environ.items()
+            if name not in ("BASH_ENV", "ENV", "SHELLOPTS", "BASHOPTS", "CDPATH", "GLOBIGNORE")
+            and not name.startswith(("BASH_FUNC_", "LC_"))}
+    return dict(kept, LC_ALL="C.UTF-8")
+
+
 def run_all(top, documents, check, started):
     """Starts every command of the documents at once, each in its own session, its process and
     output kept in STARTED; a check leaves out the commands that draw, which print nothing."""
@@ -150,11 +159,11 @@ def run_all(top, documents, check, started):
                 started[(name, line)] = None
                 continue
             output = tempfile.TemporaryFile()
-            # A child inherits the signals held off here; each command gets them again.
+            # A child inherits the signals held off here; each command gets them back.
             started[(name, line)] = (subprocess.Popen(
-                ["bash", "-c", command], cwd=top, stdin=subprocess.DEVNULL, stdout=output,
-                stderr=subprocess.STDOUT, start_new_session=True,
-                preexec_fn=lambda: signal.pthread_sigmask(signal.SIG_UNBLOCK, files.STOPPING)), output)
+                ["bash", "--noprofile", "--norc", "-c", command], cwd=top, env=environment(),
+                stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT,
+                start_new_session=True, preexec_fn=files.let_in), output)
 
 
 def collect(started):
@@ -186,7 +195,7 @@ def stop_all(started):
 
 def refresh(top, rod, study_lines, check, say, tell):
     """Brings TOP up to date, or with CHECK lists what is stale and changes nothing. STUDY_LINES
-    computes the figures' lines; SAY takes each line for standard error, TELL each file replaced.
+    computes the figures' lines; SAY takes each line for standard error, TELL the files replaced.
     Returns the status: 0, or 1 where a place is stale (with CHECK) or a claim no longer holds."""
     program = os.path.join(top, "build", "heat")
     if not os.access(program, os.X_OK):
@@ -196,29 +205,21 @@ def refresh(top, rod, study_lines, check, say, tell):
     if rod.mnoj > rod.limit:
         say("time step %g is above this grid's stability limit, %g" % (
             rod.time, stability.shown_limit(rod)[1]))
-    # The top folder is never replaced, so a lock on it holds for the whole refresh; a check
-    # changes nothing and takes none.
-    lock = None if check else os.open(top, os.O_RDONLY)
-    try:
-        if lock is not None:
-            try:
-                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-            except BlockingIOError:
-                raise Refused("another refresh is running in this repository")
+    # A check changes nothing, and takes no lock.
+    if check:
         return locked(top, program, study_lines, check, say, tell)
-    finally:
-        if lock is not None:
-            os.close(lock)
+    with files.exclusive(top):
+        return locked(top, program, study_lines, check, say, tell)
 
 
 def locked(top, program, study_lines, check, say, tell):
     names = ["README.md"] + sorted(os.path.relpath(p, top) for p in glob.glob(os.path.join(top, "docs", "*.md")))
-    documents = {}
+    read, documents = {}, {}
     for name in names:
-        data = files.read_target(os.path.join(top, name))
-        if data is None:
+        read[name] = files.read_target(os.path.join(top, name))
+        if read[name] is None:
             raise Refused("there is no %s" % name)
-        documents[name] = data.decode()
+        documents[name] = read[name].decode()
     changes, stale, failed = [], [], []
     # Started with the stopping signals held off, so that each is known to stop_all below.
     started, held = {}, files.held_off()
@@ -229,9 +230,10 @@ def locked(top, program, study_lines, check, say, tell):
         if heat.returncode != 0:
             raise Refused("build/heat exited with status %d" % heat.returncode)
         stored = os.path.join(top, "tests", "report.txt")
-        if files.read_target(stored) != heat.stdout:
+        kept = files.read_target(stored)
+        if kept != heat.stdout:
             stale.append("tests/report.txt: not the report that build/heat prints")
-            changes.append((stored, heat.stdout))
+            changes.append((stored, kept, heat.stdout))
         figures, claims = {}, {}
         for line in study_lines():
             key, value = line.split(" ", 1)
@@ -250,6 +252,8 @@ def locked(top, program, study_lines, check, say, tell):
                 raise Refused("the study prints %s, and no document marks it" % key)
         ran = collect(started)
     finally:
+        # Held off, so that the clean-up runs to its end whatever arrives meanwhile.
+        files.held_off()
         stop_all(started)
         signal.pthread_sigmask(signal.SIG_SETMASK, held)
     drawn = []
@@ -262,7 +266,7 @@ def locked(top, program, study_lines, check, say, tell):
             if match and ran[(name, line)][0] == 0:
                 drawn.append(match.group(1))
         if new != documents[name]:
-            changes.append((os.path.join(top, name), new.encode()))
+            changes.append((os.path.join(top, name), read[name], new.encode()))
     if check:
         for line in stale + failed:
             say(line)
@@ -273,11 +277,15 @@ def locked(top, program, study_lines, check, say, tell):
         return 1 if stale or failed else 0
     for picture in drawn:
         new = files.read_target(os.path.join(top, "build", picture))
-        if new is not None and new != files.read_target(os.path.join(top, "docs", picture)):
-            changes.append((os.path.join(top, "docs", picture), new))
+        kept = files.read_target(os.path.join(top, "docs", picture))
+        if new is not None and new != kept:
+            changes.append((os.path.join(top, "docs", picture), kept, new))
     files.install(changes)
-    for path, _ in changes:
-        tell("refreshed %s\n" % os.path.relpath(path, top))
     for line in stale + failed:
         say(line)
+    try:
+        if changes:
+            tell("".join("refreshed %s\n" % os.path.relpath(path, top) for path, _, _ in changes))
+    except Refused as refusal:
+        raise Refused("the files were replaced, but %s" % refusal)
     return 1 if failed else 0

@@ -2,12 +2,16 @@
 the README states, so that only a whole report is ever drawn."""
 
 import math
+import re
 
 import numpy as np
 
 from . import Refused
 # A value is spelt as a decimal number, as a double is in C++.
 from .rod import DOUBLE as NUMBER
+from .text import shown
+
+SEPARATORS = re.compile(rb"[ \t]+")
 
 
 def format_value(value):
@@ -20,31 +24,26 @@ def format_report(history):
     return "".join("".join(format_value(v) + " " for v in row) + "\n" for row in history)
 
 
-def shown(word):
-    """A word of the input for a message: at most 20 characters, each byte outside printable
-    ASCII as \\xHH, so that a message can neither be cut short nor change the terminal."""
-    cut = word[:20]
-    text = "".join(chr(b) if 32 <= b < 127 else "\\x%02x" % b for b in cut)
-    return text + ("..." if len(word) > 20 else "")
-
-
 def read(rod, data):
     """The report in the bytes DATA, a row a step, or Refused with the first fault found. Lines
     without their trailing space, CRLF, blank lines after the last, tabs and values spelt as
-    2e2 or 0200 are the report itself. Its values lie in the range of the ends and the start
-    wherever the scheme's weights are all non-negative, and are finite always."""
+    2e2 or 0200 are the report itself; only spaces and tabs part the values, and only LF or
+    CRLF end a line, the last one too, since the program ends every line it writes. Its values
+    lie in the range of the ends and the start wherever the scheme's weights are all
+    non-negative, and are finite always."""
     if len(data) >= rod.input_limit:
         raise Refused("%d bytes or more, longer than any report" % rod.input_limit)
-    lines = data.split(b"\n")
-    if lines[-1] == b"":
-        lines.pop()
-    if not lines:
+    if not data:
         raise Refused("no report on standard input")
+    lines = data.split(b"\n")
+    if lines.pop() != b"":
+        raise Refused("line %d ends without a line break: the report is cut short" % (len(lines) + 1))
     low, high = rod.range
     bounded = rod.averages
     rows = []
     for number, line in enumerate(lines, 1):
-        words = line.removesuffix(b"\r").split()
+        body = line.removesuffix(b"\r").strip(b" \t")
+        words = SEPARATORS.split(body) if body else []
         if not words:
             if number <= rod.steps:
                 raise Refused("line %d is empty" % number)

@@ -9,6 +9,7 @@ import re
 import numpy as np
 
 from . import Refused, files
+from .text import shown
 
 # Each parameter's C++ type. The number of steps is the count of the main loop.
 TYPES = {"Tmin": "int", "Tmax": "int", "Tstart": "double", "N": "int", "L": "double",
@@ -27,18 +28,20 @@ def declaration(name):
 
 
 def value_of(name, text):
-    """TEXT as a value of parameter NAME, or Refused with the reason."""
+    """TEXT as a value of parameter NAME, read as C++ reads it, or Refused with the reason."""
     if TYPES[name] == "int":
+        if re.fullmatch(r"[-+]?0[0-9xXbB].*", text):
+            raise Refused("%s = %s: C++ reads a whole number that begins with 0 as octal, "
+                          "hexadecimal or binary; write it in decimal" % (name, shown(text)))
         if not INT.fullmatch(text):
-            raise Refused("%s must be a whole number, since it is an int, not %s" % (name, text))
-        value = int(text)
-        if abs(value) > INT_MAX:
-            raise Refused("%s = %s does not fit in an int" % (name, text))
-    else:
-        if not DOUBLE.fullmatch(text) or not math.isfinite(float(text)):
-            raise Refused("%s must be a finite number, not %s" % (name, text))
-        value = float(text)
-    return value
+            raise Refused("%s must be a whole number, since it is an int, not %s" % (name, shown(text)))
+        # Compared by its digits first: Python refuses to convert a few thousand of them.
+        if len(text.lstrip("+-")) > len(str(INT_MAX)) or abs(int(text)) > INT_MAX:
+            raise Refused("%s = %s does not fit in an int" % (name, shown(text)))
+        return int(text)
+    if not DOUBLE.fullmatch(text) or not math.isfinite(float(text)):
+        raise Refused("%s must be a finite number, not %s" % (name, shown(text)))
+    return float(text)
 
 
 @dataclasses.dataclass(frozen=True)
@@ -134,14 +137,19 @@ class Rod:
         return dataclasses.replace(self, time=dt)
 
 
-def read(source):
-    """The rod of SOURCE/main.cpp, or Refused naming what is wrong."""
+def program_text(source):
+    """The text of SOURCE/main.cpp: a FIFO, a folder or a link there is refused, never waited on
+    or followed."""
     path = os.path.join(source, "main.cpp")
-    try:
-        with open(path) as program:
-            text = program.read()
-    except OSError as error:
-        raise Refused("cannot read %s: %s" % (path, error.strerror))
+    data = files.read_target(path)
+    if data is None:
+        raise Refused("cannot read %s: there is no such file" % path)
+    return data
+
+
+def parsed(data):
+    """The rod that main.cpp's bytes DATA declare, or Refused naming what is wrong."""
+    text = data.decode(errors="replace")
     values = {}
     for name in TYPES:
         found = declaration(name).findall(text)
@@ -151,22 +159,27 @@ def read(source):
     return Rod(**values)
 
 
+def read(source):
+    """The rod of SOURCE/main.cpp, or Refused naming what is wrong."""
+    return parsed(program_text(source))
+
+
 def write(source, settings):
     """Sets each NAME VALUE of SETTINGS in SOURCE/main.cpp, all or none: a value that makes no
-    rod, or that its type cannot hold, is Refused and main.cpp is left as it was."""
+    rod, or that its type cannot hold, is Refused and main.cpp is left as it was. One setter or
+    refresh at a time, and main.cpp replaced only if nothing else changed it meanwhile."""
     path = os.path.join(source, "main.cpp")
-    rod = read(source)
-    with open(path) as program:
-        text = program.read()
-    changes = {}
-    for name, spelt in settings:
-        if name not in TYPES:
-            raise Refused("there is no parameter %s; there are %s" % (name, " ".join(TYPES)))
-        changes[name] = value_of(name, spelt)
-        # A double keeps a double's spelling, so that 5 reads as 5.0 to a reader of main.cpp.
-        if TYPES[name] == "double" and DOUBLE.fullmatch(spelt) and not re.search("[.eE]", spelt):
-            spelt += ".0"
-        text = declaration(name).sub(lambda m: m.group(1) + spelt + m.group(3), text)
-    dataclasses.replace(rod, **changes)
-    files.install([(path, text.encode())])
-
+    with files.exclusive(source):
+        data = program_text(source)
+        rod, text = parsed(data), data.decode()
+        changes = {}
+        for name, spelt in settings:
+            if name not in TYPES:
+                raise Refused("there is no parameter %s; there are %s" % (shown(name), " ".join(TYPES)))
+            changes[name] = value_of(name, spelt)
+            # A double keeps a double's spelling, so that 5 reads as 5.0 to a reader of main.cpp.
+            if TYPES[name] == "double" and not re.search("[.eE]", spelt):
+                spelt += ".0"
+            text = declaration(name).sub(lambda m: m.group(1) + spelt + m.group(3), text)
+        dataclasses.replace(rod, **changes)
+        files.install([(path, data, text.encode())])
