@@ -17,7 +17,7 @@ from study import Refused, documents, files
 
 README = """# A fixture
 
-The answer is 42<!--answer-->, a share of 0.25<!--share-->, and 1,234<!--count--> in all.<!--claim:positive-->
+The answer is <!--answer-->42<!--/answer-->, a share of <!--share-->0.25<!--/share-->, and <!--count-->1,234<!--/count--> in all.<!--claim:positive-->
 
 ```
 $ printf 'one\\ntwo\\n'
@@ -27,7 +27,7 @@ two
 """
 NOTES = """# Notes
 
-Listed: 1, 2 and 3<!--list-->, each at most 5e-7<!--tiny--> apart.
+Listed: <!--list-->1, 2 and 3<!--/list-->, each at most <!--tiny-->5e-7<!--/tiny--> apart.
 
 ```
 $ printf '| a | b |\\n|---:|---:|\\n| 1 | 2 |\\n'
@@ -98,10 +98,10 @@ def test_up_to_date(small):
 
 
 @pytest.mark.parametrize("name, old, new, place", [
-    ("README.md", "42<!--answer-->", "41<!--answer-->", "README.md:3: answer: the text says 41, the study prints 42"),
-    ("README.md", "1,234<!--count-->", "-1,234<!--count-->", "README.md:3: count: the text says -1,234"),
-    ("README.md", "0.25<!--share-->", "0.251<!--share-->", "README.md:3: share: the text says 0.251"),
-    ("docs/notes.md", "1, 2 and 3<!--list-->", "1 and 3<!--list-->", "docs/notes.md:3: list: the text says 1 and 3"),
+    ("README.md", "42<!--/answer-->", "41<!--/answer-->", "README.md:3: answer: the text says 41, the study prints 42"),
+    ("README.md", "1,234<!--/count-->", "-1,234<!--/count-->", "README.md:3: count: the text says -1,234"),
+    ("README.md", "0.25<!--/share-->", "0.251<!--/share-->", "README.md:3: share: the text says 0.251"),
+    ("docs/notes.md", "1, 2 and 3<!--/list-->", "1 and 3<!--/list-->", "docs/notes.md:3: list: the text says 1 and 3"),
     ("README.md", "one\ntwo\n", "one\n", 'README.md:8: printf \'one\\ntwo\\n\': shows "(nothing)", prints "two"'),
     ("README.md", "one\ntwo\n", "one\ntwo\nthree\n", 'README.md:9: printf \'one\\ntwo\\n\': shows "three"'),
     ("docs/notes.md", "| 1 | 2 |\n<!--/output-->", "| 1 | 3 |\n<!--/output-->", 'docs/notes.md:12: printf'),
@@ -129,28 +129,108 @@ def test_a_stale_stored_report(small):
 
 
 def test_a_claim_that_no_longer_holds(small):
-    edit(small, "README.md", "42<!--answer-->", "41<!--answer-->")
+    edit(small, "README.md", "42<!--/answer-->", "41<!--/answer-->")
     failing = FIGURES[:-1] + ["claim:positive fails: the answer is positive: it is -42"]
     for check in (True, False):
         status, said = refresh(small, failing, check)
         assert status == 1
         assert "README.md:3: the answer is positive no longer holds: it is -42" in said
     with open(os.path.join(small, "README.md")) as readme:
-        assert "42<!--answer-->" in readme.read(), "the figures are refreshed all the same"
+        assert "<!--answer-->42<!--/answer-->" in readme.read(), "the figures are refreshed all the same"
 
 
-def test_a_command_that_fails_is_named(small):
-    edit(small, "README.md", "$ printf 'one\\ntwo\\n'", "$ printf 'one\\ntwo\\n'; exit 3")
-    status, said = refresh(small)
-    assert status == 1 and said == ["README.md:6: printf 'one\\ntwo\\n'; exit 3: exit status 3: one"]
+def test_a_command_that_fails_changes_nothing(small):
+    """It is named, with its line and its first line of error, and nothing is replaced."""
+    edit(small, "tests/report.txt", *STALE)
+    edit(small, "README.md", "$ printf 'one\\ntwo\\n'", "$ printf 'one\\ntwo\\n'; echo why >&2; exit 3")
+    before = contents(small)
+    for check in (True, False):
+        with pytest.raises(Refused, match="^README.md:6: printf 'one\\\\ntwo\\\\n'; echo why >&2; exit 3: "
+                                          "exit status 3: why$"):
+            refresh(small, check=check)
+    assert contents(small) == before
+
+
+def test_a_refusal_shown_is_output(small):
+    """A command shown failing with one line of the study's refusal: its line is refreshed while
+    it still fails so, whatever its words are now."""
+    edit(small, "README.md", "$ printf 'one\\ntwo\\n'\none\ntwo", "$ echo 'study: new words' >&2; exit 1\nstudy: old words")
+    status, said = refresh(small, check=True)
+    assert status == 1 and said[0] == 'README.md:7: echo \'study: new words\' >&2; exit 1: shows "study: old words", prints "study: new words"'
+    assert refresh(small)[0] == 0 and refresh(small, check=True) == (0, [])
+    edit(small, "README.md", "study: new words' >&2", "study: one' >&2; echo 'study: two' >&2")
+    with pytest.raises(Refused, match="exit status 1: study: one$"):
+        refresh(small)
+
+
+def test_blank_lines_before_the_output_marks(small):
+    """However many blank lines stand between a command and its output marks, the marks are
+    its output's, and nothing is pasted into its block."""
+    edit(small, "docs/notes.md", "```\n\n<!--output-->", "```\n\n\n\n<!--output-->")
+    before = contents(small)
+    assert refresh(small, check=True) == (0, []) and refresh(small) == (0, [])
+    assert contents(small) == before
+
+
+OTHER = ["answer infinitely many", "share never", "count 1", "list 1 and 2", "tiny 5e-7",
+         "claim:positive holds: the answer is positive"]
+
+
+def test_set_and_set_back(small):
+    """Figures of other forms, words and shorter lists among them, then the first ones again:
+    every file is as it was, byte for byte."""
+    before = contents(small)
+    assert refresh(small, OTHER)[0] == 0
+    with open(os.path.join(small, "README.md")) as readme:
+        assert "<!--answer-->infinitely many<!--/answer-->, a share of <!--share-->never<!--/share-->" in readme.read()
+    assert refresh(small, check=True)[0] == 1
+    assert refresh(small)[0] == 0
+    assert contents(small) == before
+
+
+@pytest.fixture
+def drawing(small):
+    """The small repository with a picture command: its build/study stand-in writes the bytes
+    that build/drawn holds to the path it is given."""
+    with open(os.path.join(small, "build", "drawn"), "wb") as drawn:
+        drawn.write(b"picture")
+    study = os.path.join(small, "build", "study")
+    with open(study, "w") as stand_in:
+        stand_in.write('#!/bin/sh\ncat build/drawn >"$3"\n')
+    os.chmod(study, 0o755)
+    with open(os.path.join(small, "docs", "demo.png"), "wb") as stored:
+        stored.write(b"picture")
+    edit(small, "docs/notes.md", "# Notes\n", "# Notes\n\n```\n$ build/study picture demo build/demo.png\n```\n")
+    return small
+
+
+def test_a_check_compares_every_picture(drawing):
+    """Whether the script that draws has changed, or the stored picture: a check draws each
+    picture in a folder of its own and names the one that differs; the refresh stores it."""
+    assert refresh(drawing, check=True) == (0, [])
+    for name in ("build/drawn", "docs/demo.png"):
+        with open(os.path.join(drawing, name), "wb") as changed:
+            changed.write(name.encode())
+        before = contents(drawing)
+        status, said = refresh(drawing, check=True)
+        assert status == 1 and said[0] == "docs/demo.png: not the picture that its command draws"
+        assert contents(drawing) == before
+        assert refresh(drawing)[0] == 0 and refresh(drawing, check=True) == (0, [])
+        with open(os.path.join(drawing, "docs", "demo.png"), "rb") as picture:
+            assert picture.read() == b"build/drawn"
 
 
 @pytest.mark.parametrize("figures, old, new, why", [
     (FIGURES + ["extra 1"], None, None, "the study prints extra, and no document marks it"),
-    (FIGURES, "42<!--answer-->", "42<!--answers-->", "README.md:3: answers is marked, but the study prints no figure"),
-    (FIGURES, "42<!--answer-->", "forty-two<!--answer-->", "README.md:3: answer: no whole figure"),
+    (FIGURES, "<!--answer-->42<!--/answer-->", "<!--answers-->42<!--/answers-->",
+     "README.md:3: answers is marked, but the study prints no figure of that name"),
+    (FIGURES, "<!--answer-->42<!--/answer-->", "<!--answer-->42", "README.md:3: <!--answer--> is not closed before <!--share-->"),
+    (FIGURES, "<!--answer-->42<!--/answer-->", "42<!--/answer-->", "README.md:3: <!--/answer--> closes no figure"),
+    (FIGURES, "<!--count-->1,234<!--/count-->", "<!--count-->1,234", "README.md:3: <!--count--> is not closed before <!--claim:positive-->"),
+    (FIGURES, "in all.<!--claim:positive-->", "in all.<!--claim:positive--><!--answer-->", "README.md:3: <!--answer--> is never closed"),
     (FIGURES, "<!--claim:positive-->", "<!--claim:negative-->", "README.md:3: negative is marked, but the study evaluates no claim"),
-    (FIGURES, "```\n$ printf 'one\\ntwo\\n'\none\ntwo\n```", "```\n$ printf 'one\\ntwo\\n'\none", "a code block at line 5 without its end"),
+    (FIGURES, "```\n$ printf 'one\\ntwo\\n'\none\ntwo\n```", "```\n$ printf 'one\\ntwo\\n'\none", "README.md:5: a code block without its end"),
+    (FIGURES, "two\n```\n", "two\n```\n\n<!--output-->\n<!--/output-->\n", "README.md:11: <!--output--> follows no command"),
 ])
 def test_a_fault_no_refresh_can_mend(small, figures, old, new, why):
     if old is not None:
@@ -199,7 +279,7 @@ def test_a_second_refresh_at_once_refuses(small):
 
 def test_a_write_that_fails_changes_nothing(small, monkeypatch):
     edit(small, "tests/report.txt", *STALE)
-    edit(small, "README.md", "42<!--answer-->", "41<!--answer-->")
+    edit(small, "README.md", "42<!--/answer-->", "41<!--/answer-->")
     before = contents(small)
     made = []
     real = files.tempfile.mkstemp
@@ -220,7 +300,7 @@ def test_a_signal_during_the_renames_is_told_as_a_finished_refresh(small, monkey
     """A stopping signal to the process after the first rename: every file is replaced, and the
     refresh, done, says so, with its own status; it was held off until the last rename."""
     edit(small, "tests/report.txt", *STALE)
-    edit(small, "README.md", "42<!--answer-->", "41<!--answer-->")
+    edit(small, "README.md", "42<!--/answer-->", "41<!--/answer-->")
     real, masks = os.replace, []
 
     def replace(source, target):
@@ -237,7 +317,7 @@ def test_a_signal_during_the_renames_is_told_as_a_finished_refresh(small, monkey
             signal.signal(n, handler)
     assert status == 0 and len(masks) == 2 and all(files.STOPPING <= mask for mask in masks)
     with open(os.path.join(small, "README.md")) as readme:
-        assert "42<!--answer-->" in readme.read()
+        assert "<!--answer-->42<!--/answer-->" in readme.read()
     assert not [name for name in os.listdir(small) if name.startswith(".study.")]
 
 
@@ -245,7 +325,7 @@ def test_an_edit_made_meanwhile_is_kept(small):
     """README.md, stale, edited while the refresh works out its figures: nothing is replaced,
     and the edit stays."""
     edit(small, "tests/report.txt", *STALE)
-    edit(small, "README.md", "42<!--answer-->", "41<!--answer-->")
+    edit(small, "README.md", "42<!--/answer-->", "41<!--/answer-->")
 
     def figures():
         edit(small, "README.md", "# A fixture", "# A fixture, edited")
@@ -259,7 +339,7 @@ def test_an_edit_made_meanwhile_is_kept(small):
 
 
 def test_a_read_only_document_is_not_replaced(small):
-    edit(small, "README.md", "42<!--answer-->", "41<!--answer-->")
+    edit(small, "README.md", "42<!--/answer-->", "41<!--/answer-->")
     edit(small, "tests/report.txt", *STALE)
     os.chmod(os.path.join(small, "README.md"), 0o444)
     before = contents(small)
@@ -302,9 +382,9 @@ def test_another_rod_refreshed_whole(repository):
     assert done.returncode in (0, 1), done.stderr
     for line in done.stderr.decode().splitlines():
         assert " no longer holds: " in line or ": the text says " in line or ": shows " in line \
-            or line.startswith("tests/report.txt: "), line
+            or line.startswith(("tests/report.txt: ", "docs/")), line
     with open(os.path.join(repository, "README.md")) as readme:
-        assert "a line of 7<!--nodes--> nodes" in readme.read()
+        assert "a line of <!--nodes-->7<!--/nodes--> nodes" in readme.read()
 
 
 @top_build

@@ -1,14 +1,19 @@
 """The refresh: brings the stored report, the documents' marked figures, the output under every
 command they show and their pictures up to date with the parameters, and tells each claim that
-no longer holds. All files are replaced at once, or none.
+no longer holds. All files are replaced at once, or none; a check changes nothing, and compares
+the pictures too, drawn in a folder of its own.
 
-In a document a figure stands as VALUE<!--name-->, a claim's sentence ends with <!--claim:name-->,
-and a command's output follows it in its code block, or, for a table, stands between the lines
-<!--output--> and <!--/output--> after the block."""
+In a document a figure stands between its marks, <!--name-->VALUE<!--/name-->, so that the
+refresh replaces exactly what stands between them; a claim's sentence ends with
+<!--claim:name-->; and a command's output follows it in its code block, or, for a table, stands
+between the lines <!--output--> and <!--/output--> after the block. The marks are HTML comments,
+which Markdown does not show."""
 
 import glob
 import os
 import re
+import shlex
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -16,122 +21,102 @@ import tempfile
 from . import Refused, files, stability
 
 FENCE = "```"
-NUMBER = r"[-+]?[0-9]+(?:,[0-9]{3})*(?:\.[0-9]+)?(?:e[-+]?[0-9]+)?"
-# What a figure may be stated as in a document that is out of date: any of the figures' forms.
-ANY_FIGURE = r"(?:never|unstable|inf|nan|(?:%s, )*%s and %s|%s%%?)" % (NUMBER, NUMBER, NUMBER, NUMBER)
 MARKER = re.compile(r"<!--(.*?)-->")
-# A command that draws one of the documents' pictures into build/, and the picture's name.
-DRAWS = re.compile(r"^(?:\./build/heat \| )?build/study picture [a-z]+ build/([a-z_]+\.png)$")
+# A command that draws one of the documents' pictures into build/: all but the path, and the
+# picture's name.
+DRAWS = re.compile(r"^((?:\./build/heat \| )?build/study picture [a-z]+ )build/([a-z_]+\.png)$")
 
 
-def form(value):
-    """The pattern of a printed value's form: each number in it stands for any number, and a
-    list, "A, B and C", for a list of any length."""
-    pattern = ""
-    parts = re.split("(%s)" % NUMBER, value)
-    for k, part in enumerate(parts):
-        pattern += "\0" if k % 2 else re.escape(part)
-    pattern = re.sub(r"(?:\0, )+\0 and \0", "(?:\0, )*\0 and \0", pattern)
-    return pattern.replace("\0", NUMBER)
-
-
-def stated(before, printed):
-    """The whole figure that ends the text BEFORE its marker: of the printed value's form, or of
-    any figure's form, and not preceded by a further part of a number; or None."""
-    for pattern in (form(printed), ANY_FIGURE):
-        match = re.search("(?:%s)$" % pattern, before)
-        if match and not (match.start() > 0 and before[match.start() - 1] in "-+0123456789.,"):
-            return match
-    return None
+def line_of(text, position):
+    return text.count("\n", 0, position) + 1
 
 
 def marks(name, text, figures, claims, marked):
-    """TEXT, the document NAME, with every marked figure made the printed one; the stale places
-    and the claims that fail, as listing lines; NAME of every marker added to MARKED. A marker
-    that no refresh can mend is Refused."""
-    out, stale, failed = [], [], []
-    for number, line in enumerate(text.split("\n"), 1):
-        new, position = "", 0
-        for match in MARKER.finditer(line):
-            before, key = line[position:match.start()], match.group(1)
-            position = match.end()
+    """TEXT, the document NAME, with what stands between each figure's marks made the printed
+    figure; the stale places and the claims that fail, as listing lines; NAME of every mark
+    added to MARKED. A mark that no refresh can mend is Refused."""
+    out, stale, failed, position, opened = [], [], [], 0, None
+    for match in MARKER.finditer(text):
+        key, number = match.group(1), line_of(text, match.start())
+        if opened is not None:
+            figure, begins, at = opened
+            if key != "/" + figure:
+                raise Refused("%s:%d: <!--%s--> is not closed before <!--%s-->" % (name, at, figure, key))
+            if text[begins:match.start()] != figures[figure]:
+                stale.append("%s:%d: %s: the text says %s, the study prints %s"
+                             % (name, at, figure, text[begins:match.start()], figures[figure]))
+            out.append(figures[figure])
+            position, opened = match.start(), None
+        elif key.startswith("claim:"):
+            if key[6:] not in claims:
+                raise Refused("%s:%d: %s is marked, but the study evaluates no claim of that name"
+                              % (name, number, key[6:]))
             marked.add(key)
-            if key in ("output", "/output"):
-                new += before + match.group(0)
-                continue
-            if key.startswith("claim:"):
-                if key[6:] not in claims:
-                    raise Refused("%s:%d: %s is marked, but the study evaluates no claim of that name"
-                                  % (name, number, key[6:]))
-                saying, why = claims[key[6:]]
-                if why is not None:
-                    failed.append("%s:%d: %s no longer holds: %s" % (name, number, saying, why))
-                new += before + match.group(0)
-                continue
+            saying, why = claims[key[6:]]
+            if why is not None:
+                failed.append("%s:%d: %s no longer holds: %s" % (name, number, saying, why))
+        elif key not in ("output", "/output"):
+            if key.startswith("/"):
+                raise Refused("%s:%d: <!--%s--> closes no figure" % (name, number, key))
             if key not in figures:
                 raise Refused("%s:%d: %s is marked, but the study prints no figure of that name"
                               % (name, number, key))
-            found = stated(before, figures[key])
-            if found is None:
-                raise Refused("%s:%d: %s: no whole figure of the form \"%s\" stands before its marker"
-                              % (name, number, key, figures[key]))
-            if found.group(0) != figures[key]:
-                stale.append("%s:%d: %s: the text says %s, the study prints %s"
-                             % (name, number, key, found.group(0), figures[key]))
-            new += before[:found.start()] + figures[key] + match.group(0)
-        out.append(new + line[position:])
-    return "\n".join(out), stale, failed
+            marked.add(key)
+            out.append(text[position:match.end()])
+            position, opened = match.end(), (key, match.end(), number)
+    if opened is not None:
+        raise Refused("%s:%d: <!--%s--> is never closed" % (name, opened[2], opened[0]))
+    return "".join(out) + text[position:], stale, failed
 
 
-def commands(text):
+def commands(name, text):
     """Each command the document TEXT shows: (its line index, the command, and the first and the
-    past-the-last index of the lines shown as its output, in its block or, for a table, between
-    the output markers after it)."""
+    past-the-last index of the lines shown as its output: in its block, or, for a block with
+    none, between the output marks that follow it after blank lines). Output marks that no
+    command owns, or a block without its end, are Refused."""
     lines = text.split("\n")
-    found, i = [], 0
+    found, owned, i = [], set(), 0
     while i < len(lines):
         if lines[i] == FENCE and i + 1 < len(lines) and lines[i + 1].startswith("$ "):
             start = end = i + 2
             while end < len(lines) and lines[end] != FENCE:
                 end += 1
             if end == len(lines):
-                raise Refused("a code block at line %d without its end" % (i + 1))
-            close = end
-            if end == start and lines[end + 1:end + 3] == ["", "<!--output-->"]:
-                start = close = end + 3
+                raise Refused("%s:%d: a code block without its end" % (name, i + 1))
+            close, after = end, end + 1
+            while after < len(lines) and not lines[after]:
+                after += 1
+            if end == start and after < len(lines) and lines[after] == "<!--output-->":
+                owned.add(after)
+                start = close = after + 1
                 while close < len(lines) and lines[close] != "<!--/output-->":
                     close += 1
                 if close == len(lines):
-                    raise Refused("<!--output--> at line %d without its <!--/output-->" % (end + 3))
+                    raise Refused("%s:%d: <!--output--> without its <!--/output-->" % (name, after + 1))
             found.append((i + 1, lines[i + 1][2:], start, close))
             i = close
+        elif lines[i] in ("<!--output-->", "<!--/output-->") and i not in owned:
+            raise Refused("%s:%d: %s follows no command whose output it holds" % (name, i + 1, lines[i]))
         i += 1
     return found
 
 
-def masked(text):
-    """TEXT with every number made N, to tell one refusal from another."""
-    return re.sub(r"[0-9]+(\.[0-9]+)?", "N", text)
-
-
-def outputs(name, text, ran, stale, failed):
+def outputs(name, text, ran, stale):
     """TEXT with the output under each command made what it printed; RAN maps each command's
-    place to (status, output lines). A command may fail only where its document shows it
-    failing, with one line of the study's refusal."""
+    place to (status, output lines, error lines). A command may fail only where its document
+    shows it failing with one line of the study's refusal, and where it still fails so; any
+    other failure is Refused, with the command's first line of error."""
     lines = text.split("\n")
     out, previous = [], 0
-    for line, command, start, close in commands(text):
-        status, printed = ran[(name, line)]
-        shown = lines[start:close]
-        out += lines[previous:start]
+    for line, command, start, close in commands(name, text):
+        status, printed, said = ran[(name, line)]
+        printed, shown = printed + said, lines[start:close]
+        refusal = [row[:7] for row in shown + printed] == ["study: "] * 2
+        if status != 0 and not refusal:
+            raise Refused("%s:%d: %s: exit status %d: %s" % (
+                name, line + 1, command, status, said[0][:200] if said else "nothing on standard error"))
+        out += lines[previous:start] + printed
         previous = close
-        if status != 0 and not (len(shown) == 1 and len(printed) == 1 and shown[0].startswith("study: ")
-                                and masked(shown[0]) == masked(printed[0])):
-            failed.append("%s:%d: %s: exit status %d: %s" % (name, line + 1, command, status,
-                                                            printed[0][:200] if printed else ""))
-            out += shown
-            continue
-        out += printed
         for k in range(max(len(shown), len(printed))):
             a = shown[k] if k < len(shown) else "(nothing)"
             b = printed[k] if k < len(printed) else "(nothing)"
@@ -150,39 +135,38 @@ def environment():
     return dict(kept, LC_ALL="C.UTF-8")
 
 
-def run_all(top, documents, check, started):
+def run_all(top, documents, drawing, started):
     """Starts every command of the documents at once, each in its own session, its process and
-    output kept in STARTED; a check leaves out the commands that draw, which print nothing."""
+    its two outputs kept in STARTED. With DRAWING, a folder, a command that draws a picture
+    into build/ draws it there instead."""
     for name, text in documents.items():
-        for line, command, start, close in commands(text):
-            if check and DRAWS.match(command) and start == close:
-                started[(name, line)] = None
-                continue
-            output = tempfile.TemporaryFile()
+        for line, command, _, _ in commands(name, text):
+            draws = DRAWS.match(command)
+            if drawing and draws:
+                command = draws.group(1) + shlex.quote(os.path.join(drawing, draws.group(2)))
+            output, error = tempfile.TemporaryFile(), tempfile.TemporaryFile()
             # A child inherits the signals held off here; each command gets them back.
             started[(name, line)] = (subprocess.Popen(
                 ["bash", "--noprofile", "--norc", "-c", command], cwd=top, env=environment(),
-                stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT,
-                start_new_session=True, preexec_fn=files.let_in), output)
+                stdin=subprocess.DEVNULL, stdout=output, stderr=error, start_new_session=True,
+                preexec_fn=files.let_in), output, error)
 
 
 def collect(started):
+    """Each command's (status, output lines, error lines), once it has ended."""
     ran = {}
-    for key, entry in started.items():
-        if entry is None:
-            ran[key] = (0, [])
-            continue
-        process, output = entry
+    for key, (process, *outputs) in started.items():
         status = process.wait()
-        output.seek(0)
+        for output in outputs:
+            output.seek(0)
         ran[key] = (status if status >= 0 else 128 - status,
-                    output.read().decode(errors="replace").splitlines())
+                    *(output.read().decode(errors="replace").splitlines() for output in outputs))
     return ran
 
 
 def stop_all(started):
     """Ends every command still running, given the time to clean up after itself."""
-    running = [entry[0] for entry in started.values() if entry is not None and entry[0].poll() is None]
+    running = [entry[0] for entry in started.values() if entry[0].poll() is None]
     for process in running:
         os.killpg(process.pid, signal.SIGTERM)
     for process in running:
@@ -212,80 +196,128 @@ def refresh(top, rod, study_lines, check, say, tell):
         return locked(top, program, study_lines, check, say, tell)
 
 
-def locked(top, program, study_lines, check, say, tell):
+def read_documents(top):
+    """The documents' names, each one's bytes as read, and its text."""
     names = ["README.md"] + sorted(os.path.relpath(p, top) for p in glob.glob(os.path.join(top, "docs", "*.md")))
-    read, documents = {}, {}
+    read = {name: files.read_target(os.path.join(top, name)) for name in names}
     for name in names:
-        read[name] = files.read_target(os.path.join(top, name))
         if read[name] is None:
             raise Refused("there is no %s" % name)
-        documents[name] = read[name].decode()
-    changes, stale, failed = [], [], []
+    return read, {name: data.decode() for name, data in read.items()}
+
+
+def figures_and_claims(study_lines):
+    figures, claims = {}, {}
+    for line in study_lines():
+        key, value = line.split(" ", 1)
+        if key.startswith("claim:"):
+            verdict, said = value.split(": ", 1)
+            saying, _, why = said.partition(": ")
+            claims[key[6:]] = (saying, None if verdict == "holds" else why)
+        else:
+            figures[key] = value
+    return figures, claims
+
+
+def marked(documents, figures, claims):
+    """Each document with its figures made the printed ones, the stale places, and the claims
+    that fail; Refused where a figure or a claim is marked nowhere."""
+    seen, updated, stale, failed = set(), {}, [], []
+    for name, text in documents.items():
+        updated[name], places, failing = marks(name, text, figures, claims, seen)
+        stale += places
+        failed += failing
+    for key in list(figures) + ["claim:" + c for c in claims]:
+        if key not in seen:
+            raise Refused("the study prints %s, and no document marks it" % key)
+    return updated, stale, failed
+
+
+def program_report(program):
+    heat = subprocess.run([program], stdin=subprocess.DEVNULL, capture_output=True)
+    if heat.returncode != 0:
+        raise Refused("build/heat exited with status %d" % heat.returncode)
+    return heat.stdout
+
+
+def pictures(top, documents, ran, drawn):
+    """(path, bytes read, bytes drawn) of each picture of docs/ that a command of the documents
+    draws, drawn in the folder DRAWN."""
+    found = []
+    for name, text in documents.items():
+        for line, command, _, _ in commands(name, text):
+            draws = DRAWS.match(command)
+            if draws and ran[(name, line)][0] == 0:
+                new = files.read_target(os.path.join(drawn, draws.group(2)))
+                if new is None:
+                    raise Refused("%s:%d: %s drew no picture" % (name, line + 1, command))
+                path = os.path.join(top, "docs", draws.group(2))
+                found.append((path, files.read_target(path), new))
+    return found
+
+
+def private_folder(top):
+    """A folder of the check's own in build/, made with the stopping signals held off, so that
+    its removal is promised before any stop can act."""
+    held = files.held_off()
+    try:
+        return tempfile.mkdtemp(dir=os.path.join(top, "build"), prefix=".check.")
+    except OSError as error:
+        raise Refused("cannot make a folder in build/: %s" % error.strerror)
+    finally:
+        signal.pthread_sigmask(signal.SIG_SETMASK, held)
+
+
+def locked(top, program, study_lines, check, say, tell):
+    read, documents = read_documents(top)
+    drawing = private_folder(top) if check else None
     # Started with the stopping signals held off, so that each is known to stop_all below.
     started, held = {}, files.held_off()
     try:
-        run_all(top, documents, check, started)
+        run_all(top, documents, drawing, started)
         signal.pthread_sigmask(signal.SIG_SETMASK, held)
-        heat = subprocess.run([program], stdin=subprocess.DEVNULL, capture_output=True)
-        if heat.returncode != 0:
-            raise Refused("build/heat exited with status %d" % heat.returncode)
-        stored = os.path.join(top, "tests", "report.txt")
-        kept = files.read_target(stored)
-        if kept != heat.stdout:
-            stale.append("tests/report.txt: not the report that build/heat prints")
-            changes.append((stored, kept, heat.stdout))
-        figures, claims = {}, {}
-        for line in study_lines():
-            key, value = line.split(" ", 1)
-            if key.startswith("claim:"):
-                verdict, said = value.split(": ", 1)
-                saying, _, why = said.partition(": ")
-                claims[key[6:]] = (saying, None if verdict == "holds" else why)
-            else:
-                figures[key] = value
-        marked, updated, claimed = set(), {}, {}
-        for name, text in documents.items():
-            updated[name], places, claimed[name] = marks(name, text, figures, claims, marked)
-            stale += places
-        for key in list(figures) + ["claim:" + c for c in claims]:
-            if key not in marked:
-                raise Refused("the study prints %s, and no document marks it" % key)
+        report = program_report(program)
+        figures, claims = figures_and_claims(study_lines)
+        updated, stale, failed = marked(documents, figures, claims)
         ran = collect(started)
+        drawn = pictures(top, documents, ran, drawing or os.path.join(top, "build"))
     finally:
         # Held off, so that the clean-up runs to its end whatever arrives meanwhile.
         files.held_off()
         stop_all(started)
+        if drawing is not None:
+            shutil.rmtree(drawing, ignore_errors=True)
         signal.pthread_sigmask(signal.SIG_SETMASK, held)
-    drawn = []
+    stored = os.path.join(top, "tests", "report.txt")
+    changes = [(stored, files.read_target(stored), report)]
+    told = []
     for name, text in updated.items():
-        new = outputs(name, text, ran, stale, failed)
+        new = outputs(name, text, ran, stale)
+        changes.append((os.path.join(top, name), read[name], new.encode()))
         # A claim that fails is told at its line in the document as it will stand.
-        failed += claimed[name] if check else marks(name, new, figures, claims, set())[2]
-        for line, command, _, _ in commands(text):
-            match = DRAWS.match(command)
-            if match and ran[(name, line)][0] == 0:
-                drawn.append(match.group(1))
-        if new != documents[name]:
-            changes.append((os.path.join(top, name), read[name], new.encode()))
+        told += marks(name, new, figures, claims, set())[2]
+    changes = [change for change in changes + drawn if change[1] != change[2]]
+    stale[:0] = ["%s: not %s" % (os.path.relpath(path, top), "the report that build/heat prints"
+                                 if path == stored else "the picture that its command draws")
+                 for path, _, _ in changes if not path.endswith(".md")]
     if check:
-        for line in stale + failed:
-            say(line)
-        if stale:
-            say("%d %s not up to date; build/study refresh mends %s" % (
-                len(stale), "place is" if len(stale) == 1 else "places are",
-                "it" if len(stale) == 1 else "them"))
-        return 1 if stale or failed else 0
-    for picture in drawn:
-        new = files.read_target(os.path.join(top, "build", picture))
-        kept = files.read_target(os.path.join(top, "docs", picture))
-        if new is not None and new != kept:
-            changes.append((os.path.join(top, "docs", picture), kept, new))
+        return listed(stale, failed, say)
     files.install(changes)
-    for line in stale + failed:
+    for line in stale + told:
         say(line)
     try:
         if changes:
             tell("".join("refreshed %s\n" % os.path.relpath(path, top) for path, _, _ in changes))
     except Refused as refusal:
         raise Refused("the files were replaced, but %s" % refusal)
-    return 1 if failed else 0
+    return 1 if told else 0
+
+
+def listed(stale, failed, say):
+    """What a check finds, told; its status."""
+    for line in stale + failed:
+        say(line)
+    if stale:
+        say("%d %s not up to date; build/study refresh mends %s" % (
+            len(stale), "place is" if len(stale) == 1 else "places are", "it" if len(stale) == 1 else "them"))
+    return 1 if stale or failed else 0
