@@ -1,6 +1,7 @@
 """Every parameter set that the setter accepts gives the study's figures and claims, or names
 each claim that no longer holds with the numbers that break it; never an exception."""
 
+import numpy as np
 import pytest
 from conftest import STORED, shaped
 from hypothesis import HealthCheck, given, settings
@@ -26,10 +27,14 @@ EDGES = {
 
 
 def holds_or_names_why(found):
-    for name, (saying, why) in found.claims.items():
-        assert saying, name
-        assert why is None or why.strip(), "claim %s fails without saying why" % name
-    assert all(isinstance(text, str) and text for text in found.figures.values())
+    """Every claim's verdict is a bool and every failing one says why; every figure is written
+    in its form, as text of one line."""
+    numbers, claims = found
+    for name, (holds, saying, why) in claims.items():
+        assert isinstance(holds, (bool, np.bool_)) and saying, name
+        assert holds or why.strip(), "claim %s fails without saying why" % name
+    for name, text in figures.texts(numbers).items():
+        assert text and "\n" not in text, name
 
 
 @pytest.mark.parametrize("name", EDGES)
@@ -49,19 +54,20 @@ def test_edge_shapes(name):
 
 
 def test_the_stored_claims_hold():
-    found = figures.study(STORED)
-    assert {name: why for name, (_, why) in found.claims.items() if why is not None} == {}
+    _, claims = figures.study(STORED)
+    assert {name: why for name, (holds, _, why) in claims.items() if not holds} == {}
 
 
 def test_a_broken_claim_names_its_numbers():
     # A time step a twentieth above the limit, for ninety steps: whatever the stored rod.
-    unstable = figures.study(shaped(time=int(1.05 * STORED.step_for(STORED.limit)) + 1, steps=90))
-    assert unstable.claims["weights"][1] == "the middle one is %g" % (1 - 2 * unstable.rod.mnoj)
-    assert unstable.claims["range"][1].startswith("it reaches ")
-    assert unstable.claims["later_1"][1] == "the scheme never settles"
-    far = figures.study(shaped(Tmin=100, Tmax=400, Tstart=350.0))
-    assert far.claims["smooth_near_line"][1].startswith("after 50 steps its second differences")
-    assert far.claims["weights"][1] is None
+    grid = shaped(time=int(1.05 * STORED.step_for(STORED.limit)) + 1, steps=90)
+    _, unstable = figures.study(grid)
+    assert unstable["weights"][::2] == (False, "the middle one is %g" % (1 - 2 * grid.mnoj))
+    assert not unstable["range"][0] and unstable["range"][2].startswith("it reaches ")
+    assert unstable["later_1"][::2] == (False, "the scheme never settles")
+    _, far = figures.study(shaped(Tmin=100, Tmax=400, Tstart=350.0))
+    assert not far["smooth_near_line"][0] and far["smooth_near_line"][2].startswith("after 50 steps its second differences")
+    assert far["weights"][0]
 
 
 # No example database: nothing is written beside the tests.

@@ -13,7 +13,7 @@ import time
 import pytest
 from conftest import CXX, HEAT, LIMIT, SOURCE, STORED, STUDY, run, top_build
 
-from study import Refused, documents, files
+from study import Refused, documents, files, forms
 
 README = """# A fixture
 
@@ -42,8 +42,11 @@ $ printf '| a | b |\\n|---:|---:|\\n| 1 | 2 |\\n'
 # The report's first value, and the same with a digit more: a stored report gone stale.
 FIRST = run([HEAT]).stdout.split(b" ")[0].decode()
 STALE = (FIRST + " ", FIRST + "1 ")
-FIGURES = ["answer 42", "share 0.25", "count 1,234", "list 1, 2 and 3", "tiny 5e-7",
-           "claim:positive holds: the answer is positive"]
+# Values in the forms the study writes them in, and a claim.
+FIGURES = {"answer": (42, forms.whole), "share": (0.25, forms.plain), "count": (1234, forms.grouped),
+           "list": ([1, 2, 3], forms.listed(forms.whole)), "tiny": (5e-7, forms.bound(1, "up"))}
+HOLDS = {"positive": (True, "the answer is positive", "")}
+GIVEN = (FIGURES, HOLDS)
 
 
 @pytest.fixture
@@ -63,7 +66,7 @@ def small(work):
     return work
 
 
-def refresh(top, figures=FIGURES, check=False):
+def refresh(top, figures=GIVEN, check=False):
     said, told = [], []
     status = documents.refresh(top, STORED, lambda: figures, check, said.append, told.append)
     assert check and not told or all(line.startswith("refreshed ") for line in told)
@@ -130,7 +133,7 @@ def test_a_stale_stored_report(small):
 
 def test_a_claim_that_no_longer_holds(small):
     edit(small, "README.md", "42<!--/answer-->", "41<!--/answer-->")
-    failing = FIGURES[:-1] + ["claim:positive fails: the answer is positive: it is -42"]
+    failing = (FIGURES, {"positive": (False, "the answer is positive", "it is -42")})
     for check in (True, False):
         status, said = refresh(small, failing, check)
         assert status == 1
@@ -172,8 +175,8 @@ def test_blank_lines_before_the_output_marks(small):
     assert contents(small) == before
 
 
-OTHER = ["answer infinitely many", "share never", "count 1", "list 1 and 2", "tiny 5e-7",
-         "claim:positive holds: the answer is positive"]
+OTHER = (dict(FIGURES, answer=(None, forms.grouped), share=(float("inf"), forms.rounded),
+              count=(1, forms.grouped), list=([1, 2], forms.listed(forms.whole))), HOLDS)
 
 
 def test_set_and_set_back(small):
@@ -182,7 +185,7 @@ def test_set_and_set_back(small):
     before = contents(small)
     assert refresh(small, OTHER)[0] == 0
     with open(os.path.join(small, "README.md")) as readme:
-        assert "<!--answer-->infinitely many<!--/answer-->, a share of <!--share-->never<!--/share-->" in readme.read()
+        assert "<!--answer-->never<!--/answer-->, a share of <!--share-->infinitely many<!--/share-->" in readme.read()
     assert refresh(small, check=True)[0] == 1
     assert refresh(small)[0] == 0
     assert contents(small) == before
@@ -221,16 +224,16 @@ def test_a_check_compares_every_picture(drawing):
 
 
 @pytest.mark.parametrize("figures, old, new, why", [
-    (FIGURES + ["extra 1"], None, None, "the study prints extra, and no document marks it"),
-    (FIGURES, "<!--answer-->42<!--/answer-->", "<!--answers-->42<!--/answers-->",
+    ((dict(FIGURES, extra=(1, forms.whole)), HOLDS), None, None, "the study prints extra, and no document marks it"),
+    (GIVEN, "<!--answer-->42<!--/answer-->", "<!--answers-->42<!--/answers-->",
      "README.md:3: answers is marked, but the study prints no figure of that name"),
-    (FIGURES, "<!--answer-->42<!--/answer-->", "<!--answer-->42", "README.md:3: <!--answer--> is not closed before <!--share-->"),
-    (FIGURES, "<!--answer-->42<!--/answer-->", "42<!--/answer-->", "README.md:3: <!--/answer--> closes no figure"),
-    (FIGURES, "<!--count-->1,234<!--/count-->", "<!--count-->1,234", "README.md:3: <!--count--> is not closed before <!--claim:positive-->"),
-    (FIGURES, "in all.<!--claim:positive-->", "in all.<!--claim:positive--><!--answer-->", "README.md:3: <!--answer--> is never closed"),
-    (FIGURES, "<!--claim:positive-->", "<!--claim:negative-->", "README.md:3: negative is marked, but the study evaluates no claim"),
-    (FIGURES, "```\n$ printf 'one\\ntwo\\n'\none\ntwo\n```", "```\n$ printf 'one\\ntwo\\n'\none", "README.md:5: a code block without its end"),
-    (FIGURES, "two\n```\n", "two\n```\n\n<!--output-->\n<!--/output-->\n", "README.md:11: <!--output--> follows no command"),
+    (GIVEN, "<!--answer-->42<!--/answer-->", "<!--answer-->42", "README.md:3: <!--answer--> is not closed before <!--share-->"),
+    (GIVEN, "<!--answer-->42<!--/answer-->", "42<!--/answer-->", "README.md:3: <!--/answer--> closes no figure"),
+    (GIVEN, "<!--count-->1,234<!--/count-->", "<!--count-->1,234", "README.md:3: <!--count--> is not closed before <!--claim:positive-->"),
+    (GIVEN, "in all.<!--claim:positive-->", "in all.<!--claim:positive--><!--answer-->", "README.md:3: <!--answer--> is never closed"),
+    (GIVEN, "<!--claim:positive-->", "<!--claim:negative-->", "README.md:3: negative is marked, but the study evaluates no claim"),
+    (GIVEN, "```\n$ printf 'one\\ntwo\\n'\none\ntwo\n```", "```\n$ printf 'one\\ntwo\\n'\none", "README.md:5: a code block without its end"),
+    (GIVEN, "two\n```\n", "two\n```\n\n<!--output-->\n<!--/output-->\n", "README.md:11: <!--output--> follows no command"),
 ])
 def test_a_fault_no_refresh_can_mend(small, figures, old, new, why):
     if old is not None:
@@ -329,7 +332,7 @@ def test_an_edit_made_meanwhile_is_kept(small):
 
     def figures():
         edit(small, "README.md", "# A fixture", "# A fixture, edited")
-        return FIGURES
+        return GIVEN
     with pytest.raises(Refused, match="README.md was changed meanwhile: nothing was replaced$"):
         documents.refresh(small, STORED, figures, False, print, print)
     with open(os.path.join(small, "README.md")) as readme:
@@ -493,6 +496,6 @@ def test_a_report_of_the_refresh_that_cannot_be_written(small):
         raise Refused("standard output could not be written: Bad file descriptor")
     with pytest.raises(Refused, match="^the files were replaced, but standard output could not be "
                                       "written: Bad file descriptor$"):
-        documents.refresh(small, STORED, lambda: FIGURES, False, print, closed)
+        documents.refresh(small, STORED, lambda: GIVEN, False, print, closed)
     with open(os.path.join(small, "tests", "report.txt"), "rb") as stored:
         assert stored.read() == run([HEAT]).stdout

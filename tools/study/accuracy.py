@@ -2,14 +2,31 @@
 largest value a step, its turns, and each node's own peak. See docs/analysis.md, "How close the
 report is to the heat equation"."""
 
+import functools
+import math
+
 import numpy as np
 
-from . import exact
+from . import exact, forms, scheme
 
 
 def differences(rod, report):
     """REPORT (row n - 1 is step n) minus the heat equation at the same nodes and times."""
     return report - exact.at_nodes(rod, range(1, rod.steps + 1))
+
+
+def summary(rod, report):
+    """REPORT's difference from the heat equation, its largest size after each step and the
+    node where it is, and the steps shown: the first, the largest of all, and a spread."""
+    difference = differences(rod, report)
+    sizes, where = largest(difference)
+    return difference, sizes, where, shown_steps(rod, peak(sizes))
+
+
+@functools.cache
+def of_report(rod):
+    """The summary of the program's report, worked out once; not to be changed."""
+    return summary(rod, scheme.report(rod))
 
 
 def largest(difference):
@@ -55,3 +72,80 @@ def shown_steps(rod, peak):
     is largest, and four spread over the run, the last among them; in order, each once."""
     spread = [int(f * rod.steps + 0.5) for f in (1 / 9, 1 / 3, 2 / 3)]
     return sorted({1, peak, rod.steps, *spread} - {0})
+
+
+def near_the_ends(rod):
+    """What one step does at the nodes next to the ends, and the width of the layers."""
+    lost, gained = rod.mnoj * (rod.Tstart - rod.Tmin), rod.mnoj * (rod.Tmax - rod.Tstart)
+    moved = float(np.abs(exact.solution(rod, [rod.L, rod.interior * rod.L], rod.time) - rod.Tstart).max())
+    width = math.sqrt(rod.a * rod.time)
+    # A change below the rounding of a double near the start is bounded by that rounding.
+    found = {"lost": (lost, forms.plain), "gained": (gained, forms.plain),
+             "exact_moved": (max(moved, 2 ** -52 * max(abs(rod.Tstart), 1)), forms.bound(2, "up"))}
+    claims = {"ahead": (abs(lost) > moved and abs(gained) > moved, "after one step the report has moved next "
+                        "to the ends more than the heat equation",
+                        "the report by %g and %g, the heat equation by %g" % (lost, gained, moved)),
+              "layer_thin": (width < rod.L, "the layer one step in is thinner than the spacing",
+                             "it is %g wide, the spacing %g" % (width, rod.L))}
+    return found, claims
+
+
+def the_turns(rod):
+    """The largest difference's turns and peak, the layers then, and the two ends compared."""
+    difference, sizes, where, shown = of_report(rod)
+    turned = turns(sizes)
+    found = {}
+    for name, n in zip(("first_peak", "dip", "second_peak"), turned):
+        found.update({name: (sizes[n - 1], forms.digits(3)), name + "_node": (where[n - 1], forms.whole),
+                      name + "_step": (n, forms.whole)})
+    first, dip, second = turned
+    top = peak(sizes)
+    # Both ends after a step early in the run, the third step shown.
+    compared = shown[min(2, len(shown) - 1)]
+    hot, cold = difference[compared - 1, -1], difference[compared - 1, 0]
+    jumps = (rod.Tmax - rod.Tstart) / (rod.Tstart - rod.Tmin) if rod.Tstart != rod.Tmin else math.inf
+    ratio = -hot / cold if cold != 0 else math.inf
+    found.update({"shown_steps": (shown, forms.listed(forms.whole)), "largest_step": (top, forms.whole),
+                  "layer_first": (math.sqrt(rod.a * rod.time), forms.digits(2)),
+                  "layer_peak": (math.sqrt(rod.a * top * rod.time), forms.digits(2)),
+                  "layer_last": (math.sqrt(rod.a * rod.steps * rod.time), forms.digits(2)),
+                  "last": (sizes[-1], forms.digits(3)), "last_node": (where[-1], forms.whole),
+                  "compared_step": (compared, forms.whole), "hot_at_compared": (hot, forms.digits(3)),
+                  "cold_at_compared": (cold, forms.digits(3))})
+    claims = {
+        "turns": (first < dip < second < rod.steps and sizes[second - 1] < sizes[first - 1],
+                  "the largest difference rises to a peak, falls to a dip and rises to a second, lower "
+                  "peak before the last step", "it turns after steps %d, %d and %d of %d, at %.3g, %.3g and %.3g"
+                  % (first, dip, second, rod.steps, *sizes[np.array(turned) - 1])),
+        "early_near_end": (top <= rod.steps / 3 and where[top - 1] in (1, rod.interior),
+                           "the difference is largest early, and next to an end",
+                           "it is largest after step %d of %d, at node %d" % (top, rod.steps, where[top - 1])),
+        "proportion": (math.isfinite(jumps) and abs(ratio - jumps) <= 0.01 * abs(jumps),
+                       "the differences next to the two ends are in proportion to their jumps",
+                       "they are in the ratio %.3g, the jumps %.3g" % (ratio, jumps))}
+    return found, claims
+
+
+def the_peaks(rod):
+    """Each node near an end peaks later than its neighbour nearer the end; the two ends alike;
+    and the series' rounding below every difference shown."""
+    difference, sizes, _, shown = of_report(rod)
+    peak_at, ends = peaks(difference), ends_followed(rod)
+    broken = ""
+    # Later, or both still growing at the last step.
+    for k in range(2, ends + 1):
+        for i, j in ((k, k - 1), (rod.interior - k + 1, rod.interior - k + 2)):
+            if not (peak_at[i - 1] > peak_at[j - 1] or peak_at[i - 1] == peak_at[j - 1] == rod.steps):
+                broken = "node %d peaks after step %d, node %d after step %d" % (i, peak_at[i - 1], j, peak_at[j - 1])
+    same = all(peak_at[k - 1] == peak_at[rod.interior - k] for k in range(1, ends + 1))
+    # The smallest difference the study shows: of the accuracy table's steps and the peaks.
+    smallest = min([sizes[n - 1] for n in shown] +
+                   [abs(difference[peak_at[i - 1] - 1, i - 1]) for i in followed(rod)])
+    rounding = exact.reordered(rod)
+    return {}, {
+        "peaks_inward": (not broken, "each node near an end peaks later than its neighbour nearer the end, "
+                         "or is still growing", broken),
+        "same_steps": (same, "the cold end's nodes peak after the same steps as the hot end's",
+                       "node 1 peaks after step %d, node %d after step %d" % (peak_at[0], rod.interior, peak_at[-1])),
+        "rounding_below": (rounding < 1e-6 * smallest, "the rounding of the series is far below every "
+                           "difference shown", "it is %g, the smallest difference shown %g" % (rounding, smallest))}

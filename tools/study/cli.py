@@ -71,7 +71,7 @@ def run(verb, arguments):
     elif verb == "picture" and len(arguments) == 2 and arguments[0] == "convergence":
         pictures.draw("convergence", *pictures.convergence(grid), arguments[1])
     elif verb == "refresh" and arguments in ([], ["--check"]):
-        return documents.refresh(TOP, grid, lambda: figures.lines(figures.study(grid)),
+        return documents.refresh(TOP, grid, lambda: figures.study(grid),
                                  arguments == ["--check"], say, emit)
     else:
         raise usage

@@ -177,9 +177,9 @@ def stop_all(started):
             process.wait()
 
 
-def refresh(top, rod, study_lines, check, say, tell):
-    """Brings TOP up to date, or with CHECK lists what is stale and changes nothing. STUDY_LINES
-    computes the figures' lines; SAY takes each line for standard error, TELL the files replaced.
+def refresh(top, rod, study, check, say, tell):
+    """Brings TOP up to date, or with CHECK lists what is stale and changes nothing. STUDY gives
+    the figures and the claims; SAY takes each line for standard error, TELL the files replaced.
     Returns the status: 0, or 1 where a place is stale (with CHECK) or a claim no longer holds."""
     program = os.path.join(top, "build", "heat")
     if not os.access(program, os.X_OK):
@@ -191,9 +191,9 @@ def refresh(top, rod, study_lines, check, say, tell):
             rod.time, stability.shown_limit(rod)[1]))
     # A check changes nothing, and takes no lock.
     if check:
-        return locked(top, program, study_lines, check, say, tell)
+        return locked(top, program, study, check, say, tell)
     with files.exclusive(top):
-        return locked(top, program, study_lines, check, say, tell)
+        return locked(top, program, study, check, say, tell)
 
 
 def read_documents(top):
@@ -206,17 +206,12 @@ def read_documents(top):
     return read, {name: data.decode() for name, data in read.items()}
 
 
-def figures_and_claims(study_lines):
-    figures, claims = {}, {}
-    for line in study_lines():
-        key, value = line.split(" ", 1)
-        if key.startswith("claim:"):
-            verdict, said = value.split(": ", 1)
-            saying, _, why = said.partition(": ")
-            claims[key[6:]] = (saying, None if verdict == "holds" else why)
-        else:
-            figures[key] = value
-    return figures, claims
+def figures_and_claims(study):
+    """STUDY's figures as the documents write them, and its claims, name to (saying, why), why
+    None where it holds."""
+    figures, claims = study()
+    return ({name: form(value) for name, (value, form) in figures.items()},
+            {name: (saying, None if holds else why) for name, (holds, saying, why) in claims.items()})
 
 
 def marked(documents, figures, claims):
@@ -268,7 +263,7 @@ def private_folder(top):
         signal.pthread_sigmask(signal.SIG_SETMASK, held)
 
 
-def locked(top, program, study_lines, check, say, tell):
+def locked(top, program, study, check, say, tell):
     read, documents = read_documents(top)
     drawing = private_folder(top) if check else None
     # Started with the stopping signals held off, so that each is known to stop_all below.
@@ -277,7 +272,7 @@ def locked(top, program, study_lines, check, say, tell):
         run_all(top, documents, drawing, started)
         signal.pthread_sigmask(signal.SIG_SETMASK, held)
         report = program_report(program)
-        figures, claims = figures_and_claims(study_lines)
+        figures, claims = figures_and_claims(study)
         updated, stale, failed = marked(documents, figures, claims)
         ran = collect(started)
         drawn = pictures(top, documents, ran, drawing or os.path.join(top, "build"))

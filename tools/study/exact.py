@@ -2,17 +2,26 @@
 straight line plus the series of decaying sines, or early on the same solution as error-function
 images. See docs/analysis.md, "The heat equation and its exact solution"."""
 
+import functools
 import math
 
 import numpy as np
+
+from . import forms
 
 # A term is left out once its decay factor is below this: it adds nothing a sum of doubles holds.
 NEGLIGIBLE = 1e-17
 
 
+def numerators(rod):
+    """b_k times k pi, for odd k and for even k."""
+    return 2 * ((rod.Tstart - rod.Tmin) + (rod.Tstart - rod.Tmax)), 2 * ((rod.Tstart - rod.Tmin) - (rod.Tstart - rod.Tmax))
+
+
 def coefficient(rod, k):
     """b_k, the sine coefficients of the start's difference from the straight line."""
-    return 2 / (k * np.pi) * ((rod.Tstart - rod.Tmin) - (rod.Tstart - rod.Tmax) * (-1.0) ** k)
+    odd, even = numerators(rod)
+    return 2 / (k * np.pi) * np.where(np.asarray(k) % 2, odd / 2, even / 2)
 
 
 def rate(rod, k):
@@ -25,10 +34,6 @@ def terms_for(rod, t):
     return max(1, math.ceil(rod.length / math.pi * math.sqrt(-math.log(NEGLIGIBLE) / (rod.a * t))))
 
 
-def steady(rod, x):
-    return rod.Tmin + (rod.Tmax - rod.Tmin) * np.asarray(x, dtype=float) / rod.length
-
-
 def series(rod, x, t, terms=None, backwards=False):
     """The series at positions X and time t > 0, summed over its first TERMS terms (as many as t
     needs unless given), from the last term to the first if BACKWARDS."""
@@ -36,7 +41,7 @@ def series(rod, x, t, terms=None, backwards=False):
     x = np.asarray(x, dtype=float)
     terms = (coefficient(rod, k) * np.exp(-rate(rod, k) * t))[:, None] * \
         np.sin(np.outer(k, x) * np.pi / rod.length)
-    return steady(rod, x) + (terms[::-1] if backwards else terms).sum(axis=0)
+    return rod.steady(x) + (terms[::-1] if backwards else terms).sum(axis=0)
 
 
 erf = np.vectorize(math.erf)
@@ -60,7 +65,7 @@ def images(rod, x, t):
         return (A + B * z) / 2 * (erf((length - z) / s) - erf(-z / s)) + \
             B * s / (2 * math.sqrt(math.pi)) * (np.exp(-(z / s) ** 2) - np.exp(-((length - z) / s) ** 2))
 
-    total = steady(rod, x)
+    total = rod.steady(x)
     for m in range(-reach(rod, t), reach(rod, t) + 1):
         z = x - 2 * m * length
         # The mirror at x = 0 is the piece at -z, with its sign turned.
@@ -78,3 +83,32 @@ def solution(rod, x, t):
 def at_nodes(rod, steps):
     """u at the interior nodes after each of STEPS: row k is STEPS[k]."""
     return np.array([solution(rod, rod.x, n * rod.time) for n in steps])
+
+
+def cut_off(rod):
+    """The terms summed at the first report line, where the series converges most slowly; the
+    most the terms past them add up to there, each at most max |b_k times k pi| / (k pi); and the
+    most three times as many terms move the sum at a node."""
+    terms = 100 * math.ceil(terms_for(rod, rod.time) / 100)
+    more = 1000 * math.ceil(3 * terms / 1000)
+    k = np.arange(terms + 1, 20 * terms + 1)
+    tail = (max(map(abs, numerators(rod))) / (k * np.pi) * np.exp(-rate(rod, k) * rod.time)).sum()
+    moved = np.abs(series(rod, rod.x, rod.time, more) - series(rod, rod.x, rod.time, terms)).max()
+    return terms, more, tail, moved
+
+
+@functools.cache
+def reordered(rod):
+    """How far the same terms added in the opposite order move the sum, after the first step and
+    every tenth after it: a measure of the rounding the sum carries."""
+    return max(np.abs(series(rod, rod.x, n * rod.time, backwards=True) - series(rod, rod.x, n * rod.time)).max()
+               for n in range(1, rod.steps + 1, 10))
+
+
+def figures(rod):
+    terms, more, tail, moved = cut_off(rod)
+    odd, even = numerators(rod)
+    return {"odd_numerator": (odd, forms.plain), "even_numerator": (even, forms.plain),
+            "terms": (terms, forms.whole), "more_terms": (more, forms.whole),
+            "tail": (max(tail, 5e-324), forms.bound(1, "up")), "more_terms_moved": (moved, forms.plain),
+            "reordered": (max(reordered(rod), 5e-324), forms.bound(1, "up"))}, {}

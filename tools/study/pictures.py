@@ -32,9 +32,7 @@ def thinned(count, across):
 def temperature(rod, history):
     """The temperature picture's panels for the report HISTORY (row n - 1 is step n): the
     report and the heat equation after the shown steps, their difference, and every step."""
-    difference = accuracy.differences(rod, history)
-    sizes, _ = accuracy.largest(difference)
-    shown = accuracy.shown_steps(rod, accuracy.peak(sizes))
+    difference, _, _, shown = accuracy.summary(rod, history)
     nodes = np.arange(rod.N)
     # At least 400 samples along the rod, the nodes among them.
     samples = np.linspace(0, rod.M, rod.M * max(20, math.ceil(400 / rod.M)) + 1)
@@ -52,7 +50,7 @@ def temperature(rod, history):
                    for n in shown],
         "exact": [np.column_stack((samples, exact.solution(rod, samples * rod.L, n * rod.time)))
                   for n in shown],
-        "steady": [np.column_stack((samples, exact.steady(rod, samples * rod.L)))],
+        "steady": [np.column_stack((samples, rod.steady(samples * rod.L)))],
         "difference": [np.column_stack((nodes[1:-1], difference[n - 1])) for n in shown],
         # A cell a node and step, drawn as a box: any count of either, a single one included.
         "map": [np.column_stack((np.tile(nodes[1:-1], rod.steps), np.repeat(np.arange(1, rod.steps + 1),
@@ -157,7 +155,7 @@ def convergence(rod):
         """A line of SLOPE a third below the finest point, beside the data rather than on it."""
         (x0, y0), x1 = points[np.argmin(points[:, 0])], points[:, 0].max()
         return [np.array([(x0, y0 / 3), (x1, y0 / 3 * (x1 / x0) ** slope)])]
-    sixths = refinement.grids(rod, 1 / 6)
+    sixths = refinement.grids(rod, refinement.SIXTH)
     program, sixth = line(refinement.grids(rod), True), line(sixths, True)
     time = line(refinement.in_time(rod), False)
     if not len(sixth) or not len(time):

@@ -2,15 +2,19 @@
 program's or another, and the time step alone halved on the program's grid; and the order of
 convergence observed between them. See docs/analysis.md, "Refinement"."""
 
+import functools
 import math
 
 import numpy as np
 
-from . import exact, scheme, sources
+from . import exact, forms, scheme
 
 GRIDS = 5
+# Where the leading terms of the truncation error cancel.
+SIXTH = 1 / 6
 
 
+@functools.cache
 def grids(rod, mnoj=None):
     """Each grid: its rod, its steps, and its largest difference from the heat equation at one
     time for all, or None where mnoj (the program's unless given) is above that grid's
@@ -31,12 +35,13 @@ def grids(rod, mnoj=None):
     return found
 
 
+@functools.cache
 def in_time(rod):
     """The time step alone halved on the program's grid: each run's rod, its steps, and its
     largest difference at the program's last time from the grid's own solution continuous in
     time, line + sum of beta_j sin(j pi i / M) exp(-mu_j t)."""
     t = rod.steps * rod.time
-    continuous = rod.line[1:-1] + (scheme.coefficients(rod) * np.exp(-sources.grid_rates(rod) * t)) @ \
+    continuous = rod.line[1:-1] + (scheme.coefficients(rod) * np.exp(-scheme.grid_rates(rod) * t)) @ \
         scheme.modes(rod)
     found = []
     for k in range(GRIDS):
@@ -57,3 +62,19 @@ def orders(found):
     grid is unstable, and NaN where a difference is nothing at all."""
     return [None if d0 is None or d1 is None else math.log2(d0 / d1) if d0 > 0 and d1 > 0
             else math.nan for (_, _, d0), (_, _, d1) in zip(found, found[1:])]
+
+
+def figures(rod):
+    """Whether each refinement shows its order, and its last order."""
+    found, claims = {}, {}
+    for name, grid_set, expected, saying in (
+            ("order_2", grids(rod), 2, "each halving of the spacing divides the difference by about four, order 2"),
+            ("order_2_sixth", grids(rod, SIXTH), 2,
+             "with r = 1/6 each halving of the spacing divides the difference by about four"),
+            ("order_1_time", in_time(rod), 1, "each halving of the time step alone halves the difference, order 1")):
+        seen = orders(grid_set)
+        claims[name] = (all(o is not None and abs(o - expected) <= 0.1 * expected for o in seen), saying,
+                        "the observed orders are " + ", ".join(map(forms.order, seen)))
+        found[name.replace("order", "last_order")] = (seen[-1], forms.order)
+    found["sixth_moment"] = (moment(grids(rod, SIXTH)), forms.plain)
+    return found, claims

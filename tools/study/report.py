@@ -6,7 +6,7 @@ import re
 
 import numpy as np
 
-from . import Refused
+from . import Refused, forms, scheme
 # A value is spelt as a decimal number, as a double is in C++.
 from .rod import DOUBLE as NUMBER
 from .text import shown
@@ -66,3 +66,37 @@ def read(rod, data):
     if len(rows) < rod.steps:
         raise Refused("it ends after %d lines, not %d" % (len(rows), rod.steps))
     return np.array(rows)
+
+
+def rounding_margin(rod):
+    """How close the closed form comes to a rounding boundary of the six printed digits, which
+    lie at the odd multiples of half the sixth digit's unit: the margin, and the step (from 1),
+    node and value where it is smallest."""
+    closed = scheme.closed_form(rod, np.arange(1, rod.steps + 1))
+    size = np.abs(closed)
+    unit = 10.0 ** (np.floor(np.log10(np.where(size > 0, size, 1))) - 5)
+    edge = np.abs(size / unit - np.floor(size / unit) - 0.5) * unit
+    n, i = np.unravel_index(np.argmin(edge), edge.shape)
+    return float(edge[n, i]), n + 1, i + 1, closed[n, i]
+
+
+def figures(rod):
+    """The report's size, how far the closed form is from it, and the rounding margin."""
+    history = scheme.report(rod)
+    closed = scheme.closed_form(rod, np.arange(1, rod.steps + 1))
+    text = format_report(history)
+    apart = float(np.abs(closed - history).max())
+    nearest, step, node, value = rounding_margin(rod)
+    differing = [k for k, (a, b) in enumerate(zip(format_report(closed).splitlines(), text.splitlines())) if a != b]
+    found = {"report_bytes": (len(text), forms.grouped), "input_limit": (rod.input_limit, forms.grouped),
+             "apart": (max(apart, 5e-324), forms.bound(1, "up")), "nearest_value": (value, forms.digits(10)),
+             "nearest_node": (node, forms.whole), "nearest_step": (step, forms.whole),
+             "nearest_printed": (value, forms.plain), "nearest_gap": (nearest, forms.bound(2, "down"))}
+    claims = {
+        "pipe_buffer": (len(text) < 65536, "the whole report fits in a Linux pipe's 64 KiB buffer",
+                        "it is %s bytes" % forms.grouped(len(text))),
+        "margin": (1000 * apart < nearest, "the closed form and the time stepping differ by far less than "
+                   "the margin to a rounding boundary", "they differ by %g, the margin is %g" % (apart, nearest)),
+        "same_bytes": (not differing, "the closed form prints the same bytes as the program",
+                       "line %d differs" % (differing[0] + 1) if differing else "")}
+    return found, claims

@@ -8,7 +8,7 @@ import re
 
 import numpy as np
 
-from . import Refused, files
+from . import Refused, files, forms
 from .text import shown
 
 # Each parameter's C++ type. The number of steps is the count of the main loop.
@@ -46,8 +46,8 @@ def value_of(name, text):
 
 @dataclasses.dataclass(frozen=True)
 class Rod:
-    Tmin: float
-    Tmax: float
+    Tmin: int
+    Tmax: int
     Tstart: float
     N: int
     L: float
@@ -102,14 +102,24 @@ class Rod:
         return 1 - 2 * self.mnoj >= 0
 
     @property
+    def waves(self):
+        """sin^2(j pi / (2 M)) for each grid mode j = 1 .. M - 1: how strongly the second
+        difference acts on it."""
+        return np.array([math.sin(j * math.pi / (2 * self.M)) ** 2 for j in range(1, self.M)])
+
+    @property
     def limit(self):
         """This grid's stability limit: the factor at which its shortest mode's g is -1."""
-        return 1 / (2 * math.sin((self.N - 2) * math.pi / (2 * self.M)) ** 2)
+        return 1 / (2 * self.waves[-1])
+
+    def steady(self, x):
+        """The straight line the rod settles to, at the positions X."""
+        return self.Tmin + (self.Tmax - self.Tmin) * np.asarray(x, dtype=float) / self.length
 
     @property
     def line(self):
-        """The straight line the rod settles to, at every node."""
-        return self.Tmin + (self.Tmax - self.Tmin) * np.arange(self.N) / self.M
+        """That line at every node."""
+        return self.steady(self.L * np.arange(self.N))
 
     @property
     def x(self):
@@ -135,6 +145,23 @@ class Rod:
 
     def with_time_step(self, dt):
         return dataclasses.replace(self, time=dt)
+
+
+def figures(rod):
+    """The parameters as the documents state them, and what follows from them at once."""
+    found = {name: (value, forms.whole) for name, value in (
+        ("nodes", rod.N), ("end_node", rod.M), ("interior", rod.interior), ("intervals_twice", 2 * rod.M),
+        ("steps", rod.steps))}
+    found.update({name: (value, forms.plain) for name, value in (
+        ("cold_end", rod.Tmin), ("hot_end", rod.Tmax), ("start", rod.Tstart),
+        ("cold_jump", rod.Tstart - rod.Tmin), ("hot_jump", rod.Tmax - rod.Tstart), ("spacing", rod.L),
+        ("time_step", rod.time), ("capacity", rod.C), ("conductivity", rod.K), ("mnoj", rod.mnoj),
+        ("a", rod.a), ("rod_length", rod.length), ("last_time", rod.steps * rod.time),
+        ("range_low", rod.range[0]), ("range_high", rod.range[1]))})
+    claims = {"ends_around_start": (rod.Tmin < rod.Tstart < rod.Tmax,
+                                    "the start lies between the cold end and the hot end",
+                                    "the start is %g, the ends %g and %g" % (rod.Tstart, rod.Tmin, rod.Tmax))}
+    return found, claims
 
 
 def program_text(source):

@@ -2,7 +2,11 @@
 form, the grid's sine modes beta_j sin(j pi i / M) each multiplied by g_j every step. See
 docs/analysis.md, "The scheme" and "The scheme's closed form"."""
 
+import functools
+
 import numpy as np
+
+from . import forms
 
 
 def stepped(rod, steps=None, mnoj=None):
@@ -19,6 +23,13 @@ def stepped(rod, steps=None, mnoj=None):
     return history
 
 
+@functools.cache
+def report(rod):
+    """The program's report for ROD, time-stepped once for every subject that needs it; not to
+    be changed."""
+    return stepped(rod)
+
+
 def modes(rod):
     """sin(j pi i / M): row j - 1 is mode j at the interior nodes i = 1 .. M - 1."""
     j = np.arange(1, rod.M)
@@ -28,8 +39,12 @@ def modes(rod):
 def factors(rod, mnoj=None):
     """g_j = 1 - 4 mnoj sin^2(j pi / (2 M)), each mode's factor per step."""
     mnoj = rod.mnoj if mnoj is None else mnoj
-    j = np.arange(1, rod.M)
-    return 1 - 4 * mnoj * np.sin(j * np.pi / (2 * rod.M)) ** 2
+    return 1 - 4 * mnoj * rod.waves
+
+
+def grid_rates(rod):
+    """mu_j: each grid mode's decay rate, the scheme's second difference continuous in time."""
+    return 4 * rod.a * rod.waves / rod.L ** 2
 
 
 def coefficients(rod, start=None):
@@ -44,3 +59,26 @@ def closed_form(rod, steps, mnoj=None, start=None):
     g = factors(rod, mnoj)
     decayed = coefficients(rod, start) * g ** np.asarray(steps, dtype=float)[:, None]
     return rod.line[1:-1] + decayed @ modes(rod)
+
+
+def figures(rod):
+    """The weights of the update, and the report's range, extremes and middle."""
+    history, middle = report(rod), 1 - 2 * rod.mnoj
+    found = {"weights": ([rod.mnoj, middle, rod.mnoj], forms.listed(forms.plain))}
+    for name, pick in (("lowest", np.argmin), ("highest", np.argmax)):
+        n, i = np.unravel_index(pick(history), history.shape)
+        found.update({name: (history[n, i], forms.plain), name + "_node": (i + 1, forms.whole),
+                      name + "_step": (n + 1, forms.whole)})
+    centre = rod.M // 2
+    low, high = rod.range
+    jump = max(abs(rod.Tstart - rod.Tmin), abs(rod.Tmax - rod.Tstart))
+    claims = {
+        "weights": (rod.averages, "the three weights are non-negative", "the middle one is %g" % middle),
+        "bounded_input": (rod.averages, "every report lies within the range of the ends and the start",
+                          "above mnoj = 1/2 nothing keeps it there, and mnoj is %g" % rod.mnoj),
+        "middle": (abs(history[-1, centre - 1] - rod.Tstart) < 0.01 * jump,
+                   "after the last step the middle of the rod has hardly moved",
+                   "node %d is at %g, the start %g" % (centre, history[-1, centre - 1], rod.Tstart)),
+        "range": (low <= history.min() and history.max() <= high, "the report stays within the range it starts in",
+                  "it reaches %g to %g, outside %g to %g" % (history.min(), history.max(), low, high))}
+    return found, claims

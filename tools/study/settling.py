@@ -6,7 +6,7 @@ import math
 
 import numpy as np
 
-from . import exact, scheme
+from . import exact, forms, scheme
 
 
 def time_constant(rod):
@@ -21,8 +21,7 @@ def scheme_time_constant(rod):
 
 def spacing_factor(rod):
     """The second difference's curvature of the slowest sine against the true one."""
-    theta = math.pi / (2 * rod.M)
-    return (math.sin(theta) / theta) ** 2
+    return rod.waves[0] / (math.pi / (2 * rod.M)) ** 2
 
 
 def time_factor(rod):
@@ -55,6 +54,35 @@ def scheme_within(rod, distance):
 
 def equation_within(rod, distance):
     """The first time, to a hundredth, after which the heat equation is within DISTANCE."""
-    line = exact.steady(rod, rod.x)
+    line = rod.steady(rod.x)
     return first_within(lambda t: np.abs(exact.solution(rod, rod.x, t) - line).max() - distance,
                         float(rod.time), 0.01)
+
+
+def figures(rod):
+    """The slowest modes' time constants, their two factors, and how long the rod takes to come
+    within 10 and within 1 of the straight line."""
+    tau, g1 = time_constant(rod), scheme.factors(rod)[0]
+    scheme_tau = scheme_time_constant(rod) if 0 < g1 < 1 else math.inf
+    space, time = spacing_factor(rod), time_factor(rod) if g1 > 0 else math.inf
+    found = {"tau": (tau, forms.rounded), "tau_steps": (tau / rod.time, forms.rounded),
+             "cover": (rod.steps * rod.time / tau, forms.percent), "g1": (g1, forms.decimals(6)),
+             "scheme_tau": (scheme_tau, forms.rounded), "space_factor": (space, forms.decimals(5)),
+             "time_factor": (time, forms.decimals(5))}
+    claims = {"slower": (scheme_tau > tau / rod.time, "the scheme's slowest mode decays more slowly than "
+                         "the heat equation's", "it takes %.6g steps to fall by e, the heat equation %.6g"
+                         % (scheme_tau, tau / rod.time)),
+              "spacing_wins": (space * time < 1, "the spacing's part wins",
+                               "the two factors are %.5f and %.5f" % (space, time))}
+    for distance in (10, 1):
+        t = equation_within(rod, distance)
+        steps = scheme_within(rod, distance) if settles(rod) else None
+        found.update({"within_%d_steps" % distance: (steps, forms.grouped),
+                      "within_%d_time" % distance: (t, forms.rounded),
+                      "within_%d_equation" % distance: (t / rod.time, forms.rounded)})
+        claims["later_%d" % distance] = (
+            steps is not None and steps >= t / rod.time,
+            "the scheme comes within %d of the straight line later than the heat equation" % distance,
+            "the scheme after %s steps, the heat equation after %.6g" % (steps, t / rod.time)
+            if steps is not None else "the scheme never settles")
+    return found, claims

@@ -3,7 +3,7 @@ difference is stated to three significant digits."""
 
 import numpy as np
 
-from . import accuracy, exact, refinement, scheme, sources, stability
+from . import accuracy, exact, forms, refinement, scheme, sources, stability
 
 
 def markdown(header, align, rows):
@@ -14,12 +14,12 @@ def markdown(header, align, rows):
 def accuracy_table(rod, history):
     """The report's largest difference from the heat equation after the steps the picture shows,
     and last the step where it is largest of all."""
-    sizes, where = accuracy.largest(accuracy.differences(rod, history))
+    _, sizes, where, shown = accuracy.summary(rod, history)
     peak = accuracy.peak(sizes)
 
     def row(label, n):
-        return [label, "%g" % (n * rod.time), "%.3g" % sizes[n - 1], "%d" % where[n - 1]]
-    rows = [row("%d" % n, n) for n in accuracy.shown_steps(rod, peak) if n != peak]
+        return [label, forms.plain(n * rod.time), forms.digits(3)(sizes[n - 1]), forms.whole(where[n - 1])]
+    rows = [row(forms.whole(n), n) for n in shown if n != peak]
     rows.append(row("%d, the largest of all %d" % (peak, rod.steps), peak))
     return markdown(["after step", "time", "largest difference from the exact solution", "at node"],
                     ["---:"] * 4, rows)
@@ -27,41 +27,41 @@ def accuracy_table(rod, history):
 
 def peaks_table(rod):
     """Each followed node's largest difference and the step after which it is largest."""
-    difference = accuracy.differences(rod, scheme.stepped(rod))
+    difference = accuracy.of_report(rod)[0]
     peak_at = accuracy.peaks(difference)
     rows = []
     for i in accuracy.followed(rod):
         n = peak_at[i - 1]
-        rows.append(["%d" % i, "%.3g%s" % (abs(difference[n - 1, i - 1]),
-                                           ", still growing" if n == rod.steps else ""), "%d" % n])
+        rows.append([forms.whole(i), forms.digits(3)(abs(difference[n - 1, i - 1])) +
+                     (", still growing" if n == rod.steps else ""), forms.whole(n)])
     return markdown(["node", "its largest difference", "after step"], ["---:"] * 3, rows)
+
+
+def orders(found):
+    """The observed orders as the tables state them, none for the first grid."""
+    return ["-"] + [forms.order(order) for order in refinement.orders(found)]
 
 
 def refinement_table(rod, mnoj=None):
     """The spacing halved with mnoj kept: the program's, or another."""
     found = refinement.grids(rod, mnoj)
-    orders = [None] + refinement.orders(found)
-    rows = []
-    for (grid, count, difference), order in zip(found, orders):
-        rows.append(["%g" % grid.L, "%d" % grid.N, "%g" % grid.time, "%d" % count,
-                     "unstable" if difference is None else "%.3g" % difference,
-                     "-" if order is None else "%.2f" % order])
+    rows = [[forms.plain(grid.L), forms.whole(grid.N), forms.plain(grid.time), forms.whole(count),
+             "unstable" if difference is None else forms.digits(3)(difference), order]
+            for (grid, count, difference), order in zip(found, orders(found))]
     return markdown(["spacing L", "nodes", "time step", "steps to t = %g" % refinement.moment(found),
                      "largest difference from the heat equation", "observed order"],
                     ["---:"] * 6, rows)
 
 
 def sixth_table(rod):
-    return refinement_table(rod, 1 / 6)
+    return refinement_table(rod, refinement.SIXTH)
 
 
 def time_table(rod):
     """The time step alone halved, against the grid's own solution continuous in time."""
     found = refinement.in_time(rod)
-    orders = [None] + refinement.orders(found)
-    rows = [["%g" % run.time, "%g" % run.mnoj, "%d" % count, "%.3g" % difference,
-             "-" if order is None else "%.2f" % order]
-            for (run, count, difference), order in zip(found, orders)]
+    rows = [[forms.plain(run.time), forms.plain(run.mnoj), forms.whole(count), forms.digits(3)(difference), order]
+            for (run, count, difference), order in zip(found, orders(found))]
     return markdown(["time step", "mnoj", "steps to t = %g" % (rod.steps * rod.time),
                      "largest difference from the grid's own solution continuous in time",
                      "observed order"], ["---:"] * 5, rows)
@@ -69,10 +69,7 @@ def time_table(rod):
 
 def split_table(rod):
     """Each part's largest size and its node after the steps the picture shows."""
-    history = scheme.stepped(rod)
-    difference = accuracy.differences(rod, history)
-    sizes, _ = accuracy.largest(difference)
-    steps = accuracy.shown_steps(rod, accuracy.peak(sizes))
+    difference, _, _, steps = accuracy.of_report(rod)
     parts = sources.split(rod, steps)
     columns = [sources.largest(part) for part in parts] + \
         [sources.largest(difference[np.array(steps) - 1])]
@@ -87,7 +84,7 @@ def modes_table(rod):
     t = rod.steps * rod.time
     j = np.arange(1, min(3, rod.M - 1) + 1)
     beta, b = scheme.coefficients(rod)[j - 1], exact.coefficient(rod, j)
-    decays = (scheme.factors(rod)[j - 1] ** rod.steps, np.exp(-sources.grid_rates(rod)[j - 1] * t),
+    decays = (scheme.factors(rod)[j - 1] ** rod.steps, np.exp(-scheme.grid_rates(rod)[j - 1] * t),
               np.exp(-exact.rate(rod, j) * t))
     rows = [["%d" % m, "%.6g" % beta[k], "%.6g" % b[k]] + ["%.6f" % d[k] for d in decays]
             for k, m in enumerate(j)]
