@@ -70,8 +70,10 @@ def test_a_broken_claim_names_its_numbers():
     assert far["weights"][0]
 
 
-# No example database: nothing is written beside the tests.
-@settings(max_examples=4, deadline=None, database=None, suppress_health_check=[HealthCheck.too_slow])
+# No example database, so that nothing is written beside the tests, and the same examples every
+# run, so that the suite is the same every run.
+@settings(max_examples=4, deadline=None, database=None, derandomize=True,
+          suppress_health_check=[HealthCheck.too_slow])
 @given(N=st.integers(3, 40), steps=st.integers(1, 400), time=st.integers(1, 700),
        Tmin=st.integers(-500, 500), Tmax=st.integers(-500, 500),
        Tstart=st.floats(-500, 500, allow_nan=False), L=st.floats(0.1, 20))

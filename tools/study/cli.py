@@ -1,19 +1,11 @@
-"""The study's one command, a verb a job:
-    study figures                 every figure and claim of the documents, as `name value` lines
-    study shape                   the nodes and the steps, for the build
-    study table NAME              a table of the study, as Markdown (accuracy reads the report)
-    study closed-form             the report, from the scheme's closed form
-    study picture NAME PATH.png   a picture, drawn whole at PATH (temperature reads the report)
-    study refresh [--check]       the documents brought up to date, or what is stale listed
-    study set NAME VALUE ...      parameters set in main.cpp
-Every failure gives one line on standard error and a non-zero status."""
+"""The study's one command, a verb a job, each listed in VERBS with its arguments and in
+tools/README.md with what it reads and writes. Every failure gives one line on standard error
+and a non-zero status."""
 
 import os
 import signal
 
-from . import Refused, documents, figures, files, pictures, report, rod, scheme, tables, text
-
-TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from . import TOP, Refused, documents, figures, files, pictures, report, rod, scheme, tables, text
 
 
 def say(line):
@@ -44,38 +36,43 @@ def report_read(grid):
         raise Refused("standard input could not be read: %s" % error.strerror)
 
 
+def lines(rows):
+    return "".join(row + "\n" for row in rows)
+
+
+def picture(grid, name, path):
+    panels, reads = pictures.PICTURES[name]
+    pictures.draw(name, *(panels(grid, report_read(grid)) if reads else panels(grid)), path)
+
+
+def table(grid, name):
+    rows, reads = tables.TABLES[name]
+    emit(lines(rows(grid, report_read(grid)) if reads else rows(grid)))
+
+
+# Each verb: its arguments as the usage shows them, whether it takes the ones given, and what it
+# does with the rod and them, its status None for 0.
+VERBS = {
+    "figures": ("", lambda a: not a, lambda grid, a: emit(lines(figures.lines(figures.study(grid))))),
+    "shape": ("", lambda a: not a, lambda grid, a: emit("%d %d\n" % (grid.N, grid.steps))),
+    "table": (" NAME", lambda a: len(a) == 1 and a[0] in tables.TABLES, lambda grid, a: table(grid, a[0])),
+    "closed-form": ("", lambda a: not a, lambda grid, a: emit(report.format_report(
+        scheme.closed_form(grid, range(1, grid.steps + 1))))),
+    "picture": (" NAME PATH.png", lambda a: len(a) == 2 and a[0] in pictures.PICTURES,
+                lambda grid, a: picture(grid, *a)),
+    "refresh": (" [--check]", lambda a: a in ([], ["--check"]), lambda grid, a: documents.refresh(
+        TOP, grid, lambda: figures.study(grid), a == ["--check"], say, emit)),
+    "set": (" NAME VALUE ...", lambda a: a and len(a) % 2 == 0,
+            lambda grid, a: rod.write(TOP, list(zip(a[::2], a[1::2])))),
+}
+
+
 def run(verb, arguments):
-    usage = Refused("usage: study figures | shape | table NAME | closed-form | picture NAME PATH.png | "
-                    "refresh [--check] | set NAME VALUE ...")
-    if verb == "set":
-        if not arguments or len(arguments) % 2:
-            raise usage
-        rod.write(TOP, list(zip(arguments[::2], arguments[1::2])))
-        return 0
-    grid = rod.read(TOP)
-    if verb == "shape" and not arguments:
-        emit("%d %d\n" % (grid.N, grid.steps))
-    elif verb == "figures" and not arguments:
-        emit("".join(line + "\n" for line in figures.lines(figures.study(grid))))
-    elif verb == "table" and len(arguments) == 1 and arguments[0] in tables.TABLES:
-        table, reads = tables.TABLES[arguments[0]]
-        rows = table(grid, report_read(grid)) if reads else table(grid)
-        emit("".join(row + "\n" for row in rows))
-    elif verb == "closed-form" and not arguments:
-        steps = range(1, grid.steps + 1)
-        emit(report.format_report(scheme.closed_form(grid, steps)))
-    elif verb == "picture" and len(arguments) == 2 and arguments[0] == "temperature":
-        pictures.draw("temperature", *pictures.temperature(grid, report_read(grid)), arguments[1])
-    elif verb == "picture" and len(arguments) == 2 and arguments[0] == "stability":
-        pictures.draw("stability", *pictures.stability_picture(grid), arguments[1])
-    elif verb == "picture" and len(arguments) == 2 and arguments[0] == "convergence":
-        pictures.draw("convergence", *pictures.convergence(grid), arguments[1])
-    elif verb == "refresh" and arguments in ([], ["--check"]):
-        return documents.refresh(TOP, grid, lambda: figures.study(grid),
-                                 arguments == ["--check"], say, emit)
-    else:
-        raise usage
-    return 0
+    if verb not in VERBS or not VERBS[verb][1](arguments):
+        raise Refused("usage: study " + " | ".join(name + shown for name, (shown, _, _) in VERBS.items()))
+    # The setter reads main.cpp itself, under its lock.
+    grid = None if verb == "set" else rod.read(TOP)
+    return VERBS[verb][2](grid, arguments) or 0
 
 
 def main(arguments, held=None):

@@ -11,9 +11,8 @@ import tempfile
 
 import numpy as np
 
-from . import Refused, accuracy, exact, files, refinement, scheme, stability
+from . import TOOLS, Refused, accuracy, exact, files, refinement, scheme, stability
 
-TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def decades(values, above=0):
@@ -270,3 +269,8 @@ def draw(name, panels, settings, arrays, picture):
         if private is not None:
             shutil.rmtree(private, ignore_errors=True)
         signal.pthread_sigmask(signal.SIG_SETMASK, held)
+
+
+# The pictures by name, and whether each reads the report on standard input.
+PICTURES = {"temperature": (temperature, True), "stability": (stability_picture, False),
+            "convergence": (convergence, False)}

@@ -39,15 +39,18 @@ def grids(rod, mnoj=None):
 def in_time(rod):
     """The time step alone halved on the program's grid: each run's rod, its steps, and its
     largest difference at the program's last time from the grid's own solution continuous in
-    time, line + sum of beta_j sin(j pi i / M) exp(-mu_j t)."""
+    time, line + sum of beta_j sin(j pi i / M) exp(-mu_j t); None where the run is unstable."""
     t = rod.steps * rod.time
     continuous = rod.line[1:-1] + (scheme.coefficients(rod) * np.exp(-scheme.grid_rates(rod) * t)) @ \
         scheme.modes(rod)
     found = []
     for k in range(GRIDS):
         run = rod.with_time_step(rod.time / 2 ** k)
-        values = scheme.closed_form(run, [rod.steps * 2 ** k])[0]
-        found.append((run, rod.steps * 2 ** k, float(np.abs(values - continuous).max())))
+        difference = None
+        if run.mnoj <= run.limit:
+            values = scheme.closed_form(run, [rod.steps * 2 ** k])[0]
+            difference = float(np.abs(values - continuous).max())
+        found.append((run, rod.steps * 2 ** k, difference))
     return found
 
 
@@ -59,8 +62,10 @@ def moment(found):
 
 def orders(found):
     """log2 of the ratio between each grid's difference and the next one's, None where either
-    grid is unstable, and NaN where a difference is nothing at all."""
-    return [None if d0 is None or d1 is None else math.log2(d0 / d1) if d0 > 0 and d1 > 0
+    grid is unstable, and NaN where a difference is nothing at all or beyond a double's range."""
+    def finite(d):
+        return 0 < d < math.inf
+    return [None if d0 is None or d1 is None else math.log2(d0) - math.log2(d1) if finite(d0) and finite(d1)
             else math.nan for (_, _, d0), (_, _, d1) in zip(found, found[1:])]
 
 

@@ -195,15 +195,16 @@ def write(source, settings):
     """Sets each NAME VALUE of SETTINGS in SOURCE/main.cpp, all or none: a value that makes no
     rod, or that its type cannot hold, is Refused and main.cpp is left as it was. One setter or
     refresh at a time, and main.cpp replaced only if nothing else changed it meanwhile."""
+    changes = {}
+    for name, spelt in settings:
+        if name not in TYPES:
+            raise Refused("there is no parameter %s; there are %s" % (shown(name), " ".join(TYPES)))
+        changes[name] = value_of(name, spelt)
     path = os.path.join(source, "main.cpp")
     with files.exclusive(source):
         data = program_text(source)
         rod, text = parsed(data), data.decode()
-        changes = {}
         for name, spelt in settings:
-            if name not in TYPES:
-                raise Refused("there is no parameter %s; there are %s" % (shown(name), " ".join(TYPES)))
-            changes[name] = value_of(name, spelt)
             # A double keeps a double's spelling, so that 5 reads as 5.0 to a reader of main.cpp.
             if TYPES[name] == "double" and not re.search("[.eE]", spelt):
                 spelt += ".0"

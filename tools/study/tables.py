@@ -60,7 +60,8 @@ def sixth_table(rod):
 def time_table(rod):
     """The time step alone halved, against the grid's own solution continuous in time."""
     found = refinement.in_time(rod)
-    rows = [[forms.plain(run.time), forms.plain(run.mnoj), forms.whole(count), forms.digits(3)(difference), order]
+    rows = [[forms.plain(run.time), forms.plain(run.mnoj), forms.whole(count),
+             "unstable" if difference is None else forms.digits(3)(difference), order]
             for (run, count, difference), order in zip(found, orders(found))]
     return markdown(["time step", "mnoj", "steps to t = %g" % (rod.steps * rod.time),
                      "largest difference from the grid's own solution continuous in time",
