@@ -4,17 +4,51 @@ import numpy as np
 import pytest
 from conftest import STORED, shaped
 
-from study import accuracy, pictures, refinement, rod, scheme, sources, tables
+from study import exact, pictures, refinement, rod, scheme, sources, tables
 
 
-@pytest.mark.parametrize("grid", [STORED, shaped(N=9, Tstart=320.0, steps=40), shaped(N=3, steps=5)])
-def test_the_four_parts_add_up_to_the_difference(grid):
-    steps = np.arange(1, grid.steps + 1)
-    whole = accuracy.differences(grid, scheme.stepped(grid))
-    parts = sources.split(grid, steps)
-    assert parts.shape == (4, grid.steps, grid.interior)
+def second_difference(grid):
+    """The matrix of a dt / dx^2 (T[i-1] - 2 T[i] + T[i+1]) / dt on the interior, ends held."""
+    return grid.a / grid.L ** 2 * (np.diag(np.full(grid.interior - 1, 1.0), -1) - 2 * np.eye(grid.interior)
+                                   + np.diag(np.full(grid.interior - 1, 1.0), 1))
+
+
+@pytest.mark.parametrize("grid", [STORED, shaped(N=9, Tstart=320.0, steps=40), shaped(N=4, steps=5)])
+def test_the_time_stepping_part_against_the_grid_integrated_exactly(grid):
+    """The forward step against the grid's own equation solved exactly in time, a matrix
+    exponential through the matrix's eigenvalues, for the heat equation's coefficients on the
+    grid's modes: the part is their difference."""
+    steps = [1, (grid.steps + 1) // 2, grid.steps]
+    j = np.arange(1, grid.M)
+    start = exact.coefficient(grid, j) @ scheme.modes(grid)
+    A = second_difference(grid)
+    rates, vectors = np.linalg.eigh(A)
+    stepped = [np.linalg.matrix_power(np.eye(grid.interior) + grid.time * A, n) @ start for n in steps]
+    continuous = [vectors @ (np.exp(rates * n * grid.time) * (vectors.T @ start)) for n in steps]
     scale = abs(grid.Tmax - grid.Tmin) + abs(grid.Tstart - grid.Tmin)
-    np.testing.assert_allclose(parts.sum(axis=0), whole, atol=1e-11 * scale)
+    np.testing.assert_allclose(sources.split(grid, steps)[1], np.array(stepped) - continuous, atol=1e-9 * scale)
+
+
+def test_the_spacing_part_shrinks_with_the_square_of_the_spacing():
+    """At one time, on the same rod with the spacing halved twice: the grid's own decay comes a
+    quarter nearer the heat equation's each time."""
+    t = STORED.steps * STORED.time
+    sizes = []
+    for k in range(3):
+        grid = STORED.with_grid(STORED.L / 2 ** k, STORED.M * 2 ** k + 1, STORED.mnoj / 4 ** k)
+        sizes.append(np.abs(sources.split(grid, [t / grid.time])[2]).max())
+    # Ever nearer four, as the finer grids resolve the jumps at the ends.
+    ratios = np.array(sizes[:-1]) / sizes[1:]
+    assert ratios[0] == pytest.approx(4, rel=0.2) and ratios[1] == pytest.approx(4, rel=0.05)
+
+
+def test_the_coefficients_differ_like_the_square_of_the_spacing():
+    """beta_j - b_j, the grid's sampling of the start against the series', shrinks with dx^2 for
+    the slowest modes."""
+    gaps = [np.abs(scheme.coefficients(grid)[:2] - exact.coefficient(grid, np.arange(1, 3)))
+            for grid in (STORED.with_grid(STORED.L / 2 ** k, STORED.M * 2 ** k + 1, STORED.mnoj) for k in range(3))]
+    held = np.abs(exact.coefficient(STORED, np.arange(1, 3))) > 0
+    np.testing.assert_allclose((np.array(gaps[:-1]) / gaps[1:])[:, held], 4, rtol=0.05)
 
 
 # A rod of its own whose start is the line plus grid mode 2: on the grid and in the series it is
@@ -46,10 +80,10 @@ def test_the_time_stepping_part_shrinks_like_the_time_step():
 
 def test_the_orders_tend_to_1_and_2():
     assert refinement.orders(refinement.in_time(STORED))[-1] == pytest.approx(1, abs=0.02)
-    assert refinement.orders(refinement.grids(STORED, 1 / 6))[-1] == pytest.approx(2, abs=0.05)
-    for grid, count, _ in refinement.grids(STORED, 1 / 6):
+    assert refinement.orders(refinement.grids(STORED, refinement.SIXTH))[-1] == pytest.approx(2, abs=0.05)
+    for grid, count, _ in refinement.grids(STORED, refinement.SIXTH):
         assert grid.mnoj == pytest.approx(1 / 6)
-    times = {count * grid.time for grid, count, _ in refinement.grids(STORED, 1 / 6)}
+    times = {count * grid.time for grid, count, _ in refinement.grids(STORED, refinement.SIXTH)}
     assert max(times) - min(times) < 1e-9 * max(times), "every grid at one time"
 
 

@@ -1,0 +1,96 @@
+"""The documents' figures held to what they mean, each by a property of the program's report,
+the heat equation or the scheme stepped, not by the formula that gives it: a fault in the
+mathematics fails here even after a refresh has taken it into the documents."""
+
+import math
+
+import numpy as np
+import pytest
+from conftest import STORED, shaped
+
+from study import exact, figures, report, scheme, sources, stability
+
+# Rods whose start holds the slowest mode, which the time constants follow.
+RODS = [STORED, shaped(N=9, Tstart=320.0, steps=40), shaped(N=30, time=10, steps=60, Tstart=240.0)]
+
+
+def values(grid):
+    return {name: value for name, (value, _) in figures.study(grid)[0].items()}
+
+
+@pytest.fixture(scope="module", params=RODS, ids=["stored", "nine nodes", "thirty nodes"])
+def case(request):
+    return request.param, values(request.param), scheme.stepped(request.param)
+
+
+def test_the_first_step_next_to_the_ends(case):
+    """What the report's first line moved by next to each end, against the start."""
+    grid, found, history = case
+    assert history[0, 0] - grid.Tstart == pytest.approx(-found["lost"], abs=1e-9)
+    assert history[0, -1] - grid.Tstart == pytest.approx(found["gained"], abs=1e-9)
+
+
+def test_the_layer_width(case):
+    """A jump spread by the heat equation for one step has, one width in, erfc(1/2) of its size
+    left: the other end is far away."""
+    grid, found, _ = case
+    width = found["layer_first"]
+    u = exact.solution(grid, [width], grid.time)[0]
+    assert (u - grid.Tstart) / (grid.Tmin - grid.Tstart) == pytest.approx(math.erfc(0.5), rel=1e-6)
+
+
+def projection(grid, u):
+    """The part of U, the interior less the line, along the slowest sine of the rod."""
+    return (u - grid.line[1:-1]) @ np.sin(np.pi * grid.x / grid.length)
+
+
+def test_the_time_constants(case):
+    """The heat equation's slowest mode falls by e in tau, the scheme's in scheme_tau steps:
+    measured on the heat equation and on the report stepped, late, where the slower modes lead."""
+    grid, found, _ = case
+    t = 2 * found["tau"]
+    ratio = projection(grid, exact.solution(grid, grid.x, t + found["tau"])) / \
+        projection(grid, exact.solution(grid, grid.x, t))
+    assert ratio == pytest.approx(1 / math.e, rel=1e-6)
+    n, steps = round(found["scheme_tau"]), round(2 * found["scheme_tau"])
+    stepped = scheme.stepped(grid, steps + n)
+    ratio = projection(grid, stepped[steps + n - 1]) / projection(grid, stepped[steps - 1])
+    assert math.log(ratio) == pytest.approx(-n / found["scheme_tau"], rel=1e-6)
+
+
+def test_the_report_and_its_steps(case):
+    grid, found, history = case
+    assert found["report_bytes"] == len(report.format_report(history))
+    sizes = np.abs(history - exact.at_nodes(grid, range(1, grid.steps + 1))).max(axis=1)
+    assert found["largest_step"] == np.argmax(sizes) + 1
+    assert {1, found["largest_step"], grid.steps} <= set(found["shown_steps"])
+    assert found["shown_steps"] == sorted(set(found["shown_steps"]))
+    assert (found["lowest"], found["highest"]) == (history.min(), history.max())
+
+
+def test_the_limits(case):
+    """At this grid's limit the shortest mode's factor is -1; at mnoj = 1/2 the time step given."""
+    grid, found, _ = case
+    assert scheme.factors(grid, grid.factor_for(stability.limit_step(grid)))[-1] == pytest.approx(-1)
+    assert float(found["limit_step"]) <= stability.limit_step(grid) < float(found["limit_step"]) * (1 + 1e-5)
+    assert grid.factor_for(found["half_step"]) == pytest.approx(0.5)
+    assert found["cos2"] == pytest.approx(math.cos(math.pi / (2 * grid.M)) ** 2, abs=1e-6)
+    assert grid.factor_for(found["sixth_time_step"]) == pytest.approx(1 / 6)
+
+
+def test_settling_within_ten(case):
+    """The first step after which the report stepped on is within 10 of the line everywhere."""
+    grid, found, _ = case
+    n = found["within_10_steps"]
+    far = np.abs(scheme.stepped(grid, n) - grid.line[1:-1]).max(axis=1)
+    assert far[-1] < 10 <= far[-2]
+
+
+def test_the_slowest_mode_catches_up(case):
+    """Where the slowest held mode's rate part catches up with its coefficient part."""
+    grid, found, _ = case
+    if found["catch_up_step"] is None:
+        pytest.skip("the rate part never catches up on this rod")
+    _, _, parts = sources.slowest_held(grid)
+    before, after = parts(found["catch_up_step"] - 1), parts(found["catch_up_step"])
+    assert abs(before[0]) >= abs(before[1]) and abs(after[0]) < abs(after[1])
