@@ -432,7 +432,7 @@ def test_an_interrupted_refresh_changes_nothing(repository):
     left behind. The other stopping signals take the picture command's path, tested with the
     pictures."""
     # Waits of their own, told apart from any other test's running at the same time.
-    waiting, ending = "sleep 60.%d" % os.getpid(), "sleep 1.%d" % os.getpid()
+    waiting, ending = "sleep 60.%d" % os.getpid(), "sleep 0.4%d" % os.getpid()
     edit(repository, "README.md", "## Build and run\n", "## Build and run\n\n```\n$ trap '%s; exit' TERM; %s & wait\n```\n"
          % (ending, waiting))
     edit(repository, "tests/report.txt", *STALE)
@@ -442,8 +442,7 @@ def test_an_interrupted_refresh_changes_nothing(repository):
     try:
         deadline = time.monotonic() + LIMIT
         while time.monotonic() < deadline and not running(waiting):
-            time.sleep(0.05)
-        time.sleep(0.3)
+            time.sleep(0.02)
         os.killpg(refresh.pid, signal.SIGINT)
         while time.monotonic() < deadline and not running(ending):
             time.sleep(0.01)

@@ -53,57 +53,51 @@ def wait_for(ready):
         time.sleep(0.005)
 
 
-@traceable
-def test_a_stop_during_the_start_up():
-    """The imports slowed, and each stopping signal to a command of its own, all at once: the
-    stop waits for the engine's handlers, then ends the command with one line and 128 + n,
-    never a traceback."""
-    started = [(number,) + traced("openat", 0.002, [STUDY, "shape"]) for number in sorted(files.STOPPING)]
-    try:
-        for number, _, pid in started:
-            wait_for(lambda: signal.SIGTERM in blocked(pid))
-            os.kill(pid, number)
-        for number, tracer, _ in started:
-            out, said = tracer.communicate(timeout=LIMIT)
-            assert (tracer.returncode, out) == (128 + number, b"")
-            assert said.count(b"\n") == 1 and said.startswith(b"study: ") and \
-                b"nothing was changed" in said, said
-    finally:
-        for _, tracer, _ in started:
-            tracer.kill()
-
-
 def temporary_in(folder):
     return lambda: any(name.startswith(".study.") for name in os.listdir(folder))
 
 
-@traceable
-def test_a_stop_during_the_last_rename_of_the_setter(repository):
-    """Once the last file is replaced the change is done: the setter ends as done, silent, with
-    status 0, and main.cpp holds the new value."""
-    study = os.path.join(repository, "build", "study")
-    tracer, pid = traced("rename", 0.3, [study, "set", "N", str(STORED.N + 1)])
+def stopped(commands):
+    """COMMANDS, each (strace process, pid, READY, signal number), all running at once: each is
+    sent its signal once its READY() is true. Each one's status, standard output and error."""
+    pending = list(commands)
     try:
-        wait_for(temporary_in(repository))
-        os.kill(pid, signal.SIGINT)
-        out, said = tracer.communicate(timeout=LIMIT)
+        deadline = time.monotonic() + LIMIT
+        while pending:
+            assert time.monotonic() < deadline, "the moment never came"
+            for command in [command for command in pending if command[2]()]:
+                os.kill(command[1], command[3])
+                pending.remove(command)
+            time.sleep(0.002)
+        return [tracer.communicate(timeout=LIMIT) + (tracer.returncode,) for tracer, _, _, _ in commands]
     finally:
-        tracer.kill()
-    assert (tracer.returncode, out, said) == (0, b"", b"")
+        for tracer, _, _, _ in commands:
+            tracer.kill()
+
+
+def held_by(pid):
+    return lambda: signal.SIGTERM in blocked(pid)
+
+
+@traceable
+def test_a_stop_at_the_start_up_and_during_the_last_rename(repository):
+    """All at once. The imports slowed, and each stopping signal to a command of its own: the
+    stop waits for the engine's handlers, then ends the command with one line and 128 + n, never
+    a traceback. The renames slowed, and a stop once the setter's or a picture's last file is
+    being replaced: the change is done, and the command ends as done, silent, with status 0."""
+    pictures = os.path.join(repository, "pictures")
+    os.mkdir(pictures)
+    starting = [traced("openat", 0.002, [STUDY, "shape"]) + (number,) for number in sorted(files.STOPPING)]
+    setter = traced("rename", 0.3, [os.path.join(repository, "build", "study"), "set", "N", str(STORED.N + 1)])
+    drawing = traced("rename", 0.3, [STUDY, "picture", "stability", "s.png"], cwd=pictures)
+    ended = stopped([(tracer, pid, held_by(pid), number) for tracer, pid, number in starting] +
+                    [setter + (temporary_in(repository), signal.SIGINT),
+                     drawing + (temporary_in(pictures), signal.SIGTERM)])
+    for (out, said, status), (_, _, number) in zip(ended, starting):
+        assert (status, out) == (128 + number, b"")
+        assert said.count(b"\n") == 1 and said.startswith(b"study: ") and b"nothing was changed" in said, said
+    assert ended[3:] == [(b"", b"", 0)] * 2
     assert rod.read(repository).N == STORED.N + 1
-
-
-@traceable
-def test_a_stop_during_the_rename_of_a_picture(work):
-    tracer, pid = traced("rename", 0.3, [STUDY, "picture", "stability", "s.png"], cwd=work)
-    try:
-        wait_for(temporary_in(work))
-        os.kill(pid, signal.SIGTERM)
-        out, said = tracer.communicate(timeout=LIMIT)
-    finally:
-        tracer.kill()
-    assert (tracer.returncode, out, said) == (0, b"", b"")
-    with open(os.path.join(work, "s.png"), "rb") as png:
+    with open(os.path.join(pictures, "s.png"), "rb") as png:
         assert png.read(4) == b"\x89PNG"
-    assert os.listdir(work) == ["s.png"]
-
+    assert os.listdir(pictures) == ["s.png"]
