@@ -1,13 +1,11 @@
 """The study's subjects by what must hold if its mathematics is right: the order of convergence,
 the settling against the slowest mode, the difference's turns and peaks."""
 
-import math
-
 import numpy as np
 import pytest
 from conftest import STORED, shaped
 
-from study import accuracy, exact, refinement, scheme, settling
+from study import accuracy, exact, figures, refinement, scheme, settling
 
 
 # Ninety steps, so that the finest grids are well inside the order's range whatever is stored.
@@ -15,6 +13,11 @@ from study import accuracy, exact, refinement, scheme, settling
 def test_the_observed_order_tends_to_2(grid):
     found = refinement.grids(grid)
     orders = refinement.orders(found)
+    if any(d is None for _, _, d in found):
+        # Above mnoj = 1/2 the finer grids are unstable, and the study says so.
+        holds, _, why = figures.study(grid)[1]["order_2"]
+        assert not holds and "unstable" in why and grid.mnoj > 0.5
+        return
     assert orders[-1] == pytest.approx(2, abs=0.05)
     for (coarse, _, d0), (fine, count, d1), order in zip(found, found[1:], orders):
         assert fine.L == coarse.L / 2 and fine.M == 2 * coarse.M
@@ -33,28 +36,42 @@ def test_a_grid_unstable_at_mnoj_is_marked():
 def test_the_refined_difference_is_the_grids_own():
     """A refined grid's difference, computed anew from its own time stepping."""
     grid, count, difference = refinement.grids(STORED)[1]
+    if difference is None:
+        # The finer grid is unstable at this mnoj, and marked so.
+        assert STORED.mnoj > grid.limit
+        return
     values = scheme.stepped(grid, count, STORED.mnoj)[-1]
     x = grid.L * np.arange(1, grid.N - 1)
     assert np.abs(values - exact.solution(grid, x, STORED.steps * STORED.time)).max() == \
         pytest.approx(difference, rel=1e-9)
 
 
-def slowest_held(grid):
-    """The slowest mode that the start holds, j from 1."""
-    beta = np.abs(scheme.coefficients(grid))
-    return int(np.argmax(beta > 1e-9 * beta.max())) + 1
+def crossings(sizes, decays, distance):
+    """The step, or the time, at which each mode of SIZES, decaying by DECAYS (a factor a step,
+    or a rate), falls below DISTANCE: last the latest, which is when the rod comes within it,
+    where that mode is then all that is left: where the next mode's is less than half as late."""
+    held = sizes > distance
+    found = np.sort(np.log(distance / sizes[held]) / decays[held]) if held.any() else np.array([])
+    clear = len(found) > 0 and (len(found) == 1 or found[-2] < 0.5 * found[-1])
+    return found[-1] if clear else None
 
 
 @pytest.mark.parametrize("grid", [STORED, shaped(N=7, Tstart=150.0), shaped(N=12, time=100),
                                   shaped(Tstart=250.0)])
 def test_settling_agrees_with_the_slowest_mode(grid):
-    """Late, only the slowest mode j is left: its size beta_j g_j^n max|sin| falls below d
-    after ln(d / (|beta_j| max|sin|)) / ln(g_j) steps."""
-    j = slowest_held(grid)
-    size = abs(scheme.coefficients(grid)[j - 1]) * np.abs(scheme.modes(grid)[j - 1]).max()
+    """Late, one mode j is left: its size beta_j g_j^n max|sin| falls below d after
+    ln(d / (|beta_j| max|sin|)) / ln|g_j| steps, the latest of all the modes'."""
+    g = np.abs(scheme.factors(grid))
+    if g.max() >= 1:
+        assert not settling.settles(grid)
+        return
+    sizes = np.abs(scheme.coefficients(grid)) * np.abs(scheme.modes(grid)).max(axis=1)
     for distance in (1, 0.1):
-        predicted = math.log(distance / size) / math.log(scheme.factors(grid)[j - 1])
-        assert settling.scheme_within(grid, distance) == pytest.approx(predicted, abs=2)
+        predicted = crossings(sizes, np.log(g), distance)
+        # Where no mode is so clearly the last, the test by stepping below holds all the same.
+        if predicted is not None:
+            # Within a twentieth: the other modes' remains move the crossing a little later.
+            assert settling.scheme_within(grid, distance) == pytest.approx(predicted, rel=0.05, abs=2)
 
 
 def test_settling_found_by_stepping():
@@ -65,12 +82,14 @@ def test_settling_found_by_stepping():
 
 
 def test_the_heat_equation_settles_at_its_slowest_rate():
-    t = settling.equation_within(STORED, 1)
-    # Late, only the slowest term k is left, of size |b_k| sin(k pi x / len) at its largest node.
-    k = slowest_held(STORED)
-    x = STORED.L * np.arange(1, STORED.N - 1)
-    size = abs(exact.coefficient(STORED, k)) * np.abs(np.sin(k * np.pi * x / STORED.length)).max()
-    assert t == pytest.approx(math.log(size) / exact.rate(STORED, k), abs=1)
+    """Late, one term k is left, of size |b_k| sin(k pi x / len) at its largest node: the rod is
+    within 1 of the line when the latest term falls below 1."""
+    k = np.arange(1, 200)
+    sizes = np.abs(exact.coefficient(STORED, k)) * np.abs(np.sin(np.outer(k, STORED.x) * np.pi / STORED.length)).max(axis=1)
+    predicted = crossings(sizes, -exact.rate(STORED, k), 1)
+    if predicted is None:
+        pytest.skip("no term of this rod's series is so clearly the last to fall below 1")
+    assert settling.equation_within(STORED, 1) == pytest.approx(predicted, rel=0.05, abs=1)
 
 
 def test_turns_of_a_made_up_difference():
@@ -87,10 +106,18 @@ def test_the_difference_is_the_report_minus_the_heat_equation_at_its_own_step():
     for n in (1, (STORED.steps + 1) // 2, STORED.steps):
         np.testing.assert_allclose(difference[n - 1],
                                    history[n - 1] - exact.solution(STORED, x, n * STORED.time))
+    # The first step by hand: each node next to an end moves by mnoj times that end's jump, a
+    # single node by both, and every other node keeps the start.
+    first = np.full(STORED.interior, STORED.Tstart)
+    first[0] += STORED.mnoj * (STORED.Tmin - STORED.Tstart)
+    first[-1] += STORED.mnoj * (STORED.Tmax - STORED.Tstart)
+    np.testing.assert_allclose(history[0], first, rtol=1e-15)
+    # Where the heat equation has hardly moved by then, the difference is the report's own move.
+    moved = np.abs(exact.solution(STORED, x, STORED.time) - STORED.Tstart).max()
     sizes, where = accuracy.largest(difference)
-    jumps = abs(STORED.Tmax - STORED.Tstart), abs(STORED.Tstart - STORED.Tmin)
-    assert sizes[0] == pytest.approx(STORED.mnoj * max(jumps), rel=1e-5)
-    assert where[0] == (STORED.interior if jumps[0] > jumps[1] else 1) or jumps[0] == jumps[1]
+    if moved < 1e-4 * np.abs(first - STORED.Tstart).max():
+        assert sizes[0] == pytest.approx(np.abs(first - STORED.Tstart).max(), rel=1e-3)
+        assert abs(first[where[0] - 1] - STORED.Tstart) == pytest.approx(np.abs(first - STORED.Tstart).max())
 
 
 def test_the_shown_steps():

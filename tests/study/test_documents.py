@@ -117,8 +117,7 @@ def test_a_stale_place_is_listed_and_mended(small, name, old, new, place):
     assert status == 1 and len(said) == 2 and said[0].startswith(place), said
     assert said[1] == "1 place is not up to date; build/study refresh mends it"
     assert contents(small) == stale
-    status, said = refresh(small)
-    assert status == 0 and said[0].startswith(place)
+    assert refresh(small) == (0, [])
     assert contents(small) == fresh
     assert refresh(small) == (0, [])
 
@@ -136,8 +135,9 @@ def test_a_claim_that_no_longer_holds(small):
     failing = (FIGURES, {"positive": (False, "the answer is positive", "it is -42")})
     for check in (True, False):
         status, said = refresh(small, failing, check)
-        assert status == 1
-        assert "README.md:3: the answer is positive no longer holds: it is -42" in said
+        assert status == 1 and said[-2 if check else 0] == "README.md:3: the answer is positive no longer holds: it is -42"
+    assert said == ["README.md:3: the answer is positive no longer holds: it is -42",
+                    "1 sentence no longer holds: rewrite it"]
     with open(os.path.join(small, "README.md")) as readme:
         assert "<!--answer-->42<!--/answer-->" in readme.read(), "the figures are refreshed all the same"
 
@@ -370,9 +370,12 @@ def study(top, *arguments):
 
 @top_build
 def test_the_documents_are_up_to_date():
-    """Every command shown prints what is shown, every figure marked is the one printed."""
+    """Every command shown prints what is shown, every figure marked is the one printed, every
+    picture is what its command draws; each place that is not, and each sentence that no longer
+    holds, is shown whole, a line each, as the check names it."""
     done = run([sys.executable, "-B", os.path.join(SOURCE, "tools", "study"), "refresh", "--check"], cwd=SOURCE)
-    assert (done.returncode, done.stderr.decode()) == (0, "")
+    if done.returncode or done.stderr:
+        pytest.fail("status %d\n%s" % (done.returncode, done.stderr.decode()), pytrace=False)
 
 
 def test_another_rod_refreshed_whole(repository):
@@ -383,9 +386,11 @@ def test_another_rod_refreshed_whole(repository):
     assert built.returncode == 0, built.stderr
     done = study(repository, "refresh")
     assert done.returncode in (0, 1), done.stderr
-    for line in done.stderr.decode().splitlines():
-        assert " no longer holds: " in line or ": the text says " in line or ": shows " in line \
-            or line.startswith(("tests/report.txt: ", "docs/")), line
+    said = done.stderr.decode().splitlines()
+    for line in said[:-1]:
+        assert " no longer holds: " in line, line
+    assert not said or said[-1] == "%d %s no longer %s: rewrite %s" % (
+        (len(said) - 1, "sentence", "holds", "it") if len(said) == 2 else (len(said) - 1, "sentences", "hold", "them"))
     with open(os.path.join(repository, "README.md")) as readme:
         assert "a line of <!--nodes-->7<!--/nodes--> nodes" in readme.read()
 

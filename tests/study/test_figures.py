@@ -26,8 +26,12 @@ def case(request):
 def test_the_first_step_next_to_the_ends(case):
     """What the report's first line moved by next to each end, against the start."""
     grid, found, history = case
-    assert history[0, 0] - grid.Tstart == pytest.approx(-found["lost"], abs=1e-9)
-    assert history[0, -1] - grid.Tstart == pytest.approx(found["gained"], abs=1e-9)
+    if grid.interior == 1:
+        # A single node loses to one end and gains from the other.
+        assert history[0, 0] - grid.Tstart == pytest.approx(found["gained"] - found["lost"], abs=1e-9)
+    else:
+        assert history[0, 0] - grid.Tstart == pytest.approx(-found["lost"], abs=1e-9)
+        assert history[0, -1] - grid.Tstart == pytest.approx(found["gained"], abs=1e-9)
 
 
 def test_the_layer_width(case):

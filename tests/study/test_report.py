@@ -37,7 +37,7 @@ def respelt(line, word, new):
     # As long as the bound on the input lets it be, up to a thousand characters.
     ("a long value", respelt(1, 0, (LINES[0].split()[0] + (b"" if b"." in LINES[0].split()[0] else b"."))
                              .ljust(min(1000, STORED.input_limit - len(TEXT)), b"0"))),
-])
+], ids=lambda value: value if isinstance(value, str) else "")
 def test_spellings_read_as_the_report(name, data):
     np.testing.assert_array_equal(report.read(STORED, data), ROWS)
 
@@ -54,7 +54,7 @@ def short(lines):
             "no report on standard input")
 
 
-@pytest.mark.parametrize("data, why", [
+REFUSED = [
     (b"", "no report on standard input"),
     short(STORED.steps // 3),
     short(STORED.steps - 1),
@@ -63,10 +63,8 @@ def short(lines):
     (respelt(LAST, 0, b"200 7"), "line %d holds %d values, not %d" % (LAST, STORED.interior + 1, STORED.interior)),
     (respelt(LAST, 0, b"abc"), "line %d holds abc, not a number" % LAST),
     (respelt(LAST, 0, b"\x1b[31m"), "line %d holds \\x1b[31m, not a number" % LAST),
-    (respelt(LAST, 0, b"1" * 30), "line %d holds %s..., outside the range" % (LAST, "1" * 20)),
-    (respelt(LAST, 0, b"%.17g" % np.nextafter(LOW, -1)), "line %d holds %.17g, outside the range %g to %g"
-     % (LAST, np.nextafter(LOW, -1), LOW, HIGH)),
-    (respelt(LAST, 0, b"1e999"), "line %d holds 1e999, outside the range %g to %g" % (LAST, LOW, HIGH)),
+    (respelt(LAST, 0, b"1e999"), "line %d holds 1e999, %s" % (
+        LAST, "outside the range %g to %g" % (LOW, HIGH) if STORED.averages else "not a finite number")),
     (b"x" * STORED.input_limit, "%d bytes or more, longer than any report" % STORED.input_limit),
     # Cut short within its last line, or just before its last line break.
     (TEXT[:-1], "line %d ends without a line break: the report is cut short" % LAST),
@@ -77,10 +75,20 @@ def short(lines):
     (respelt(LAST, 0, LINES[-1].split()[0] + b"\x0c"), "line %d holds %s\\x0c" % (LAST, LINES[-1].split()[0].decode())),
     (respelt(LAST, 0, LINES[-1].split()[0] + b"\r"), "line %d holds %s\\x0d" % (LAST, LINES[-1].split()[0].decode())),
     (TEXT.replace(b"\n", b"\r\r\n"), "line 1 holds "),
-    (TEXT.replace(b"\n", b"\n\r", 1), "line 2 holds \\x0d"),
+    (b"\r" + TEXT, "line 1 holds \\x0d"),
     (TEXT + b"\x0b\n", "more than %d lines" % STORED.steps),
     (TEXT + b"\r\r\n", "more than %d lines" % STORED.steps),
-])
+]
+# Where every weight is non-negative, no report leaves the range of the ends and the start.
+if STORED.averages:
+    REFUSED += [
+        # Of 21 digits, which the bound on the input lets through for any rod.
+        (respelt(LAST, 0, b"1" * 21), "line %d holds %s..., outside the range" % (LAST, "1" * 20)),
+        (respelt(LAST, 0, b"%.17g" % np.nextafter(LOW, -1)), "line %d holds %.17g, outside the range %g to %g"
+         % (LAST, np.nextafter(LOW, -1), LOW, HIGH))]
+
+
+@pytest.mark.parametrize("data, why", REFUSED, ids=["%d: %s" % (k, why[:40]) for k, (_, why) in enumerate(REFUSED)])
 def test_refused(data, why):
     with pytest.raises(Refused) as refusal:
         report.read(STORED, data)

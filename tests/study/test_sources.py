@@ -1,5 +1,7 @@
 """The difference split into its sources, and the refinements that show its orders."""
 
+import math
+
 import numpy as np
 import pytest
 from conftest import STORED, shaped
@@ -29,12 +31,17 @@ def test_the_time_stepping_part_against_the_grid_integrated_exactly(grid):
     np.testing.assert_allclose(sources.split(grid, steps)[1], np.array(stepped) - continuous, atol=1e-9 * scale)
 
 
+# The halvings of the spacing after which the grid has at least 16 intervals, where the orders
+# show, whatever the stored rod.
+FINE = max(0, math.ceil(math.log2(16 / STORED.M)))
+
+
 def test_the_spacing_part_shrinks_with_the_square_of_the_spacing():
     """At one time, on the same rod with the spacing halved twice: the grid's own decay comes a
     quarter nearer the heat equation's each time."""
     t = STORED.steps * STORED.time
     sizes = []
-    for k in range(3):
+    for k in range(FINE, FINE + 3):
         grid = STORED.with_grid(STORED.L / 2 ** k, STORED.M * 2 ** k + 1, STORED.mnoj / 4 ** k)
         sizes.append(np.abs(sources.split(grid, [t / grid.time])[2]).max())
     # Ever nearer four, as the finer grids resolve the jumps at the ends.
@@ -46,7 +53,8 @@ def test_the_coefficients_differ_like_the_square_of_the_spacing():
     """beta_j - b_j, the grid's sampling of the start against the series', shrinks with dx^2 for
     the slowest modes."""
     gaps = [np.abs(scheme.coefficients(grid)[:2] - exact.coefficient(grid, np.arange(1, 3)))
-            for grid in (STORED.with_grid(STORED.L / 2 ** k, STORED.M * 2 ** k + 1, STORED.mnoj) for k in range(3))]
+            for grid in (STORED.with_grid(STORED.L / 2 ** k, STORED.M * 2 ** k + 1, STORED.mnoj)
+                         for k in range(FINE, FINE + 3))]
     held = np.abs(exact.coefficient(STORED, np.arange(1, 3))) > 0
     np.testing.assert_allclose((np.array(gaps[:-1]) / gaps[1:])[:, held], 4, rtol=0.05)
 
@@ -70,8 +78,10 @@ def test_no_coefficient_part_for_a_start_that_is_a_grid_mode():
 
 
 def test_the_time_stepping_part_shrinks_like_the_time_step():
+    # From a time step of mnoj at most 1/4 on, where the forward step's own order shows.
+    first = max(0, math.ceil(math.log2(STORED.mnoj / 0.25)))
     sizes = []
-    for k in range(4):
+    for k in range(first, first + 4):
         run = STORED.with_time_step(STORED.time / 2 ** k)
         sizes.append(np.abs(sources.split(run, [STORED.steps * 2 ** k])[1]).max())
     ratios = np.array(sizes[:-1]) / np.array(sizes[1:])
@@ -93,13 +103,16 @@ def test_the_convergence_picture_plots_the_tables(grid):
 
     def column(table, k):
         return [float(row.split("|")[k]) for row in table[2:]]
-    refined = tables.refinement_table(grid)
-    stable = [k for k, row in enumerate(refined[2:]) if "unstable" not in row]
-    np.testing.assert_allclose(panels["program"][0][:, 0], np.array(column(refined, 1))[stable])
-    np.testing.assert_allclose(panels["program"][0][:, 1], np.array(column(refined, 5))[stable], rtol=5e-3)
+    # The grids stable at the program's mnoj, where the table gives a difference.
+    refined = [row for row in tables.refinement_table(grid) if "| unstable |" not in row]
+    if len(refined) > 2:
+        np.testing.assert_allclose(panels["program"][0][:, 0], column(refined, 1))
+        np.testing.assert_allclose(panels["program"][0][:, 1], column(refined, 5), rtol=5e-3)
+    else:
+        assert "program" not in panels
     sixth = tables.sixth_table(grid)
     np.testing.assert_allclose(panels["sixth"][0][:, 1], column(sixth, 5), rtol=5e-3)
-    timed = tables.time_table(grid)
+    timed = [row for row in tables.time_table(grid) if "unstable" not in row]
     np.testing.assert_allclose(panels["time"][0], np.column_stack((column(timed, 1), column(timed, 4))),
                                rtol=5e-3)
     for name, slope in (("spacing_guide", 2), ("time_guide", 1)):

@@ -180,7 +180,9 @@ def stop_all(started):
 def refresh(top, rod, study, check, say, tell):
     """Brings TOP up to date, or with CHECK lists what is stale and changes nothing. STUDY gives
     the figures and the claims; SAY takes each line for standard error, TELL the files replaced.
-    Returns the status: 0, or 1 where a place is stale (with CHECK) or a claim no longer holds."""
+    The refresh tells the files it replaced, then each sentence that no longer holds and their
+    count; a check tells each stale place. Returns the status: 0, or 1 where a place is stale
+    (with CHECK) or a claim no longer holds."""
     program = os.path.join(top, "build", "heat")
     if not os.access(program, os.X_OK):
         raise Refused("build the program first: there is no build/heat")
@@ -298,8 +300,11 @@ def locked(top, program, study, check, say, tell):
     if check:
         return listed(stale, failed, say)
     files.install(changes)
-    for line in stale + told:
+    for line in told:
         say(line)
+    if told:
+        say("%d %s no longer %s: rewrite %s" % (len(told), "sentence" if len(told) == 1 else "sentences",
+                                                "holds" if len(told) == 1 else "hold", "it" if len(told) == 1 else "them"))
     try:
         if changes:
             tell("".join("refreshed %s\n" % os.path.relpath(path, top) for path, _, _ in changes))

@@ -159,9 +159,10 @@ def convergence(rod):
     time = line(refinement.in_time(rod), False)
     if not len(sixth) or not len(time):
         raise Refused("the convergence picture has nothing to show: no difference is positive")
-    # A line with no stable grid is left out, and the slope-2 guide follows the other.
+    # A line with no stable grid is left out, and the slope-2 guide follows the other where the
+    # program's has fewer than two points to span.
     panels = {"sixth": [sixth], "time": [time], "time_guide": guide(time, 1),
-              "spacing_guide": guide(program if len(program) else sixth, 2)}
+              "spacing_guide": guide(program if len(program) > 1 else sixth, 2)}
     if len(program):
         panels["program"] = [program]
     # One decade more above the lines, for the key.
