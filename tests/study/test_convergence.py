@@ -26,11 +26,12 @@ def test_the_observed_order_tends_to_2(grid):
 
 
 def test_a_grid_unstable_at_mnoj_is_marked():
-    # mnoj just under the rod's own limit is above the finer grids' limits, which fall towards 1/2.
-    grid = shaped(time=int(STORED.step_for(STORED.limit)))
+    # mnoj midway between 1/2 and the rod's own limit is above every finer grid's limit, which
+    # falls towards 1/2 a quarter as far from it each time.
+    grid = shaped(time=STORED.step_for((0.5 + STORED.limit) / 2))
     found = refinement.grids(grid)
-    assert found[0][2] is not None and all(d is None for _, _, d in found[2:])
-    assert refinement.orders(found)[1:] == [None] * (refinement.GRIDS - 2)
+    assert found[0][2] is not None and all(d is None for _, _, d in found[1:])
+    assert refinement.orders(found) == [None] * (refinement.GRIDS - 1)
 
 
 def test_the_refined_difference_is_the_grids_own():

@@ -11,7 +11,7 @@ import sys
 import time
 
 import pytest
-from conftest import CXX, HEAT, LIMIT, SOURCE, STORED, STUDY, run, top_build
+from conftest import CXX, HEAT, LIMIT, SOURCE, STORED, STUDY, run, shaped, top_build
 
 from study import Refused, documents, files, forms
 
@@ -39,6 +39,8 @@ $ printf '| a | b |\\n|---:|---:|\\n| 1 | 2 |\\n'
 | 1 | 2 |
 <!--/output-->
 """
+# A stable rod, of which the refresh of the small repository says nothing before its listing.
+QUIET = shaped(time=max(1, int(STORED.step_for(0.1))))
 # The report's first value, and the same with a digit more: a stored report gone stale.
 FIRST = run([HEAT]).stdout.split(b" ")[0].decode()
 STALE = (FIRST + " ", FIRST + "1 ")
@@ -68,7 +70,7 @@ def small(work):
 
 def refresh(top, figures=GIVEN, check=False):
     said, told = [], []
-    status = documents.refresh(top, STORED, lambda: figures, check, said.append, told.append)
+    status = documents.refresh(top, QUIET, lambda: figures, check, said.append, told.append)
     assert check and not told or all(line.startswith("refreshed ") for line in told)
     return status, said
 
@@ -334,7 +336,7 @@ def test_an_edit_made_meanwhile_is_kept(small):
         edit(small, "README.md", "# A fixture", "# A fixture, edited")
         return GIVEN
     with pytest.raises(Refused, match="README.md was changed meanwhile: nothing was replaced$"):
-        documents.refresh(small, STORED, figures, False, print, print)
+        documents.refresh(small, QUIET, figures, False, print, print)
     with open(os.path.join(small, "README.md")) as readme:
         assert readme.read().startswith("# A fixture, edited")
     with open(os.path.join(small, "tests", "report.txt"), "rb") as stored:
@@ -455,7 +457,9 @@ def test_an_interrupted_refresh_changes_nothing(repository):
         _, said = refresh.communicate(timeout=LIMIT)
     finally:
         refresh.kill()
-    assert refresh.returncode == 128 + signal.SIGINT and said.count(b"\n") == 1, said
+    # One line of the stop, after the notice of a time step above the limit where there is one.
+    assert refresh.returncode == 128 + signal.SIGINT and said.count(b"study: ") == 1, said
+    assert said.endswith(b"study: interrupted: nothing was changed\n")
     # The pictures that the documents' commands drew into build/ are theirs; nothing else moved.
     after = contents(repository)
     assert {k: v for k, v in after.items() if not k.startswith("build/")} == \
@@ -500,6 +504,6 @@ def test_a_report_of_the_refresh_that_cannot_be_written(small):
         raise Refused("standard output could not be written: Bad file descriptor")
     with pytest.raises(Refused, match="^the files were replaced, but standard output could not be "
                                       "written: Bad file descriptor$"):
-        documents.refresh(small, STORED, lambda: GIVEN, False, print, closed)
+        documents.refresh(small, QUIET, lambda: GIVEN, False, print, closed)
     with open(os.path.join(small, "tests", "report.txt"), "rb") as stored:
         assert stored.read() == run([HEAT]).stdout

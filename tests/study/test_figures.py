@@ -39,8 +39,11 @@ def test_the_layer_width(case):
     left: the other end is far away."""
     grid, found, _ = case
     width = found["layer_first"]
-    u = exact.solution(grid, [width], grid.time)[0]
-    assert (u - grid.Tstart) / (grid.Tmin - grid.Tstart) == pytest.approx(math.erfc(0.5), rel=1e-6)
+    # At the end whose jump is the larger.
+    x, end = (width, grid.Tmin) if abs(grid.Tmin - grid.Tstart) >= abs(grid.Tmax - grid.Tstart) \
+        else (grid.length - width, grid.Tmax)
+    u = exact.solution(grid, [x], grid.time)[0]
+    assert (u - grid.Tstart) / (end - grid.Tstart) == pytest.approx(math.erfc(0.5), rel=1e-6)
 
 
 def projection(grid, u):
@@ -86,6 +89,9 @@ def test_settling_within_ten(case):
     """The first step after which the report stepped on is within 10 of the line everywhere."""
     grid, found, _ = case
     n = found["within_10_steps"]
+    if n is None:
+        assert not all(abs(scheme.factors(grid)) < 1)
+        return
     far = np.abs(scheme.stepped(grid, n) - grid.line[1:-1]).max(axis=1)
     assert far[-1] < 10 <= far[-2]
 

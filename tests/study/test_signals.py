@@ -65,6 +65,7 @@ def stopped(commands):
         deadline = time.monotonic() + LIMIT
         while pending:
             assert time.monotonic() < deadline, "the moment never came"
+            assert all(command[0].poll() is None for command in pending), "a command ended before its moment"
             for command in [command for command in pending if command[2]()]:
                 os.kill(command[1], command[3])
                 pending.remove(command)
@@ -87,9 +88,9 @@ def test_a_stop_at_the_start_up_and_during_the_last_rename(repository):
     being replaced: the change is done, and the command ends as done, silent, with status 0."""
     pictures = os.path.join(repository, "pictures")
     os.mkdir(pictures)
-    starting = [traced("openat", 0.002, [STUDY, "shape"]) + (number,) for number in sorted(files.STOPPING)]
-    setter = traced("rename", 0.3, [os.path.join(repository, "build", "study"), "set", "N", str(STORED.N + 1)])
-    drawing = traced("rename", 0.3, [STUDY, "picture", "stability", "s.png"], cwd=pictures)
+    starting = [traced("openat", 0.004, [STUDY, "shape"]) + (number,) for number in sorted(files.STOPPING)]
+    setter = traced("rename", 0.6, [os.path.join(repository, "build", "study"), "set", "N", str(STORED.N + 1)])
+    drawing = traced("rename", 0.6, [STUDY, "picture", "stability", "s.png"], cwd=pictures)
     ended = stopped([(tracer, pid, held_by(pid), number) for tracer, pid, number in starting] +
                     [setter + (temporary_in(repository), signal.SIGINT),
                      drawing + (temporary_in(pictures), signal.SIGTERM)])

@@ -104,7 +104,7 @@ def test_the_convergence_picture_plots_the_tables(grid):
     def column(table, k):
         return [float(row.split("|")[k]) for row in table[2:]]
     # The grids stable at the program's mnoj, where the table gives a difference.
-    refined = [row for row in tables.refinement_table(grid) if "| unstable |" not in row]
+    refined = [row for row in tables.refinement_table(grid) if row.split("|")[5].strip() != "unstable"]
     if len(refined) > 2:
         np.testing.assert_allclose(panels["program"][0][:, 0], column(refined, 1))
         np.testing.assert_allclose(panels["program"][0][:, 1], column(refined, 5), rtol=5e-3)
@@ -112,7 +112,7 @@ def test_the_convergence_picture_plots_the_tables(grid):
         assert "program" not in panels
     sixth = tables.sixth_table(grid)
     np.testing.assert_allclose(panels["sixth"][0][:, 1], column(sixth, 5), rtol=5e-3)
-    timed = [row for row in tables.time_table(grid) if "unstable" not in row]
+    timed = [row for row in tables.time_table(grid) if row.split("|")[4].strip() != "unstable"]
     np.testing.assert_allclose(panels["time"][0], np.column_stack((column(timed, 1), column(timed, 4))),
                                rtol=5e-3)
     for name, slope in (("spacing_guide", 2), ("time_guide", 1)):
