@@ -1,13 +1,15 @@
 """Every parameter set that the setter accepts gives the study's figures and claims, or names
 each claim that no longer holds with the numbers that break it; never an exception."""
 
+import dataclasses
+
 import numpy as np
 import pytest
 from conftest import STORED, shaped
 from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
-from study import Refused, figures, pictures, scheme, tables
+from study import Refused, figures, pictures, rod, scheme, tables
 
 EDGES = {
     "start at the cold end": dict(Tstart=100.0),
@@ -92,3 +94,28 @@ def test_a_broken_claim_names_its_numbers():
 def test_generated_sets(N, steps, time, Tmin, Tmax, Tstart, L):
     holds_or_names_why(figures.study(shaped(N=N, steps=steps, time=time, Tmin=Tmin, Tmax=Tmax,
                                             Tstart=Tstart, L=L)))
+
+
+# A rod of its own, whatever is stored: every claim holds for it.
+BASE = rod.Rod(Tmin=100, Tmax=400, Tstart=200.0, N=20, L=5.0, C=0.46, K=0.0092, time=20, steps=90)
+# Rods on the other side of claims' conditions, and the claims that then fail.
+SIDES = {
+    "the start at the cold end": (dict(Tstart=100.0), {"ends_around_start", "peaks_inward", "same_steps"}),
+    "the start at the hot end": (dict(Tstart=400.0), {"ends_around_start", "peaks_inward", "same_steps"}),
+    "mnoj exactly 1/2": (dict(time=625), set()),
+    "mnoj between 1/2 and the limit": (dict(time=629), {"weights", "bounded_input", "slowest_is_1", "order_2"}),
+    "twenty steps, before the second peak": (dict(steps=20), {"turns"}),
+    "six hundred steps above the limit": (dict(time=630, steps=600), {"turns", "later_10", "later_1"}),
+    "three thousand steps": (dict(steps=3000, N=8), {"middle"}),
+    "three nodes": (dict(N=3), {"little_above"}),
+    "eighty nodes and three hundred steps": (dict(N=80, steps=300), {"pipe_buffer"}),
+}
+
+
+@pytest.mark.parametrize("name", SIDES)
+def test_claims_on_both_sides(name):
+    """Each claim named fails on its rod, and holds on the rod of its own."""
+    changes, failing = SIDES[name]
+    _, claims = figures.study(dataclasses.replace(BASE, **changes))
+    assert {claim for claim in failing if claims[claim][0]} == set()
+    assert all(figures.study(BASE)[1][claim][0] for claim in failing)

@@ -2,6 +2,7 @@
 the heat equation or the scheme stepped, not by the formula that gives it: a fault in the
 mathematics fails here even after a refresh has taken it into the documents."""
 
+import dataclasses
 import math
 
 import numpy as np
@@ -54,7 +55,11 @@ def projection(grid, u):
 def test_the_time_constants(case):
     """The heat equation's slowest mode falls by e in tau, the scheme's in scheme_tau steps:
     measured on the heat equation and on the report stepped, late, where the slower modes lead."""
-    grid, found, _ = case
+    # Measured on the same rod started at its cold end, or a hundred above it where the ends
+    # are one temperature, so that the slowest mode is there: the time constants are the rod's
+    # and the grid's, whatever the start.
+    rod, found, _ = case
+    grid = dataclasses.replace(rod, Tstart=float(rod.Tmin if rod.Tmin != rod.Tmax else rod.Tmin + 100))
     t = 2 * found["tau"]
     ratio = projection(grid, exact.solution(grid, grid.x, t + found["tau"])) / \
         projection(grid, exact.solution(grid, grid.x, t))

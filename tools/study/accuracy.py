@@ -112,17 +112,21 @@ def the_turns(rod):
                   "last": (sizes[-1], forms.digits(3)), "last_node": (where[-1], forms.whole),
                   "compared_step": (compared, forms.whole), "hot_at_compared": (hot, forms.digits(3)),
                   "cold_at_compared": (cold, forms.digits(3))})
+    # Every turn of it: after the second peak it must fall to the last step without rising again.
+    after = np.diff(sizes[second - 1:])
+    rises = [second + k + 1 for k in np.flatnonzero(after > 0)]
     claims = {
-        "turns": (first < dip < second < rod.steps and sizes[second - 1] < sizes[first - 1],
-                  "the largest difference rises to a peak, falls to a dip and rises to a second, lower "
-                  "peak before the last step", "it turns after steps %d, %d and %d of %d, at %.3g, %.3g and %.3g"
-                  % (first, dip, second, rod.steps, *sizes[np.array(turned) - 1])),
+        "turns": (1 < first < dip < second < rod.steps and sizes[second - 1] < sizes[first - 1] and not rises,
+                  "the largest difference rises to a peak, falls to a dip, rises to a second, lower peak "
+                  "and falls from there to the last step", "it turns after steps %d, %d and %d of %d, at %.3g, "
+                  "%.3g and %.3g%s" % (first, dip, second, rod.steps, *sizes[np.array(turned) - 1],
+                                       ", and rises again after step %d" % rises[0] if rises else "")),
         "early_near_end": (top <= rod.steps / 3 and where[top - 1] in (1, rod.interior),
                            "the difference is largest early, and next to an end",
                            "it is largest after step %d of %d, at node %d" % (top, rod.steps, where[top - 1])),
         "proportion": (math.isfinite(jumps) and abs(ratio - jumps) <= 0.01 * abs(jumps),
                        "the differences next to the two ends are in proportion to their jumps",
-                       "they are in the ratio %.3g, the jumps %.3g" % (ratio, jumps))}
+                       "they are in the ratio %.3g, the jumps %.3g, and must agree within 1%%" % (ratio, jumps))}
     return found, claims
 
 
@@ -138,6 +142,10 @@ def the_peaks(rod):
             if not (peak_at[i - 1] > peak_at[j - 1] or peak_at[i - 1] == peak_at[j - 1] == rod.steps):
                 broken = "node %d peaks after step %d, node %d after step %d" % (i, peak_at[i - 1], j, peak_at[j - 1])
     same = all(peak_at[k - 1] == peak_at[rod.interior - k] for k in range(1, ends + 1))
+    # A node has a peak of its own as the front of a layer passes it: only where its end jumps.
+    flat = [name for name, end in (("cold", rod.Tmin), ("hot", rod.Tmax)) if end == rod.Tstart]
+    if flat:
+        broken = "the %s end does not jump from the start, so no layer passes its nodes" % " and the ".join(flat)
     # The smallest difference the study shows: of the accuracy table's steps and the peaks.
     smallest = min([sizes[n - 1] for n in shown] +
                    [abs(difference[peak_at[i - 1] - 1, i - 1]) for i in followed(rod)])
@@ -145,7 +153,9 @@ def the_peaks(rod):
     return {}, {
         "peaks_inward": (not broken, "each node near an end peaks later than its neighbour nearer the end, "
                          "or is still growing", broken),
-        "same_steps": (same, "the cold end's nodes peak after the same steps as the hot end's",
-                       "node 1 peaks after step %d, node %d after step %d" % (peak_at[0], rod.interior, peak_at[-1])),
+        "same_steps": (same and not flat, "the cold end's nodes peak after the same steps as the hot end's",
+                       broken if flat else "node 1 peaks after step %d, node %d after step %d"
+                       % (peak_at[0], rod.interior, peak_at[-1])),
         "rounding_below": (rounding < 1e-6 * smallest, "the rounding of the series is far below every "
-                           "difference shown", "it is %g, the smallest difference shown %g" % (rounding, smallest))}
+                           "difference shown", "it is %g, the smallest difference shown %g, and must be a "
+                           "millionth of it" % (rounding, smallest))}

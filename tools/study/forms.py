@@ -36,6 +36,11 @@ def rounded(value):
     return grouped(math.floor(value + 0.5)) if math.isfinite(value) else "infinitely many"
 
 
+def counted(count, noun):
+    """A count and its noun, singular for one: 1 line, 89 lines."""
+    return "%d %s%s" % (count, noun, "" if count == 1 else "s")
+
+
 def percent(value):
     """A share as a whole percentage: 4%."""
     return "%.0f%%" % (100 * value)

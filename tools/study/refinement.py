@@ -79,7 +79,8 @@ def figures(rod):
             ("order_1_time", in_time(rod), 1, "each halving of the time step alone halves the difference, order 1")):
         seen = orders(grid_set)
         claims[name] = (all(o is not None and abs(o - expected) <= 0.1 * expected for o in seen), saying,
-                        "the observed orders are " + ", ".join(map(forms.order, seen)))
+                        "the observed orders are %s, and must be within a tenth of %d"
+                        % (", ".join(map(forms.order, seen)), expected))
         found[name.replace("order", "last_order")] = (seen[-1], forms.order)
     found["sixth_moment"] = (moment(grids(rod, SIXTH)), forms.plain)
     return found, claims

@@ -54,8 +54,7 @@ def read(rod, data):
             if not NUMBER.fullmatch(word.decode("latin-1")):
                 raise Refused("line %d holds %s, not a number" % (number, shown(word)))
         if len(words) != rod.interior:
-            raise Refused("line %d holds %d %s, not %d" % (
-                number, len(words), "value" if len(words) == 1 else "values", rod.interior))
+            raise Refused("line %d holds %s, not %d" % (number, forms.counted(len(words), "value"), rod.interior))
         row = [float(word) for word in words]
         for word, value in zip(words, row):
             if not math.isfinite(value) or bounded and not low <= value <= high:
@@ -64,7 +63,7 @@ def read(rod, data):
                     "line %d holds %s, not a finite number" % (number, shown(word)))
         rows.append(row)
     if len(rows) < rod.steps:
-        raise Refused("it ends after %d lines, not %d" % (len(rows), rod.steps))
+        raise Refused("it ends after %s, not %d" % (forms.counted(len(rows), "line"), rod.steps))
     return np.array(rows)
 
 
@@ -94,9 +93,10 @@ def figures(rod):
              "nearest_printed": (value, forms.plain), "nearest_gap": (nearest, forms.bound(2, "down"))}
     claims = {
         "pipe_buffer": (len(text) < 65536, "the whole report fits in a Linux pipe's 64 KiB buffer",
-                        "it is %s bytes" % forms.grouped(len(text))),
+                        "it is %s bytes, and must be below 65,536" % forms.grouped(len(text))),
         "margin": (1000 * apart < nearest, "the closed form and the time stepping differ by far less than "
-                   "the margin to a rounding boundary", "they differ by %g, the margin is %g" % (apart, nearest)),
+                   "the margin to a rounding boundary", "they differ by %g, the margin is %g, and must be a thousand "
+                   "times that" % (apart, nearest)),
         "same_bytes": (not differing, "the closed form prints the same bytes as the program",
                        "line %d differs" % (differing[0] + 1) if differing else "")}
     return found, claims

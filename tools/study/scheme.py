@@ -78,7 +78,8 @@ def figures(rod):
                           "above mnoj = 1/2 nothing keeps it there, and mnoj is %g" % rod.mnoj),
         "middle": (abs(history[-1, centre - 1] - rod.Tstart) < 0.01 * jump,
                    "after the last step the middle of the rod has hardly moved",
-                   "node %d is at %g, the start %g" % (centre, history[-1, centre - 1], rod.Tstart)),
+                   "node %d is at %g, the start %g, and must be within 1%% of the larger jump, %g"
+                   % (centre, history[-1, centre - 1], rod.Tstart, jump)),
         "range": (low <= history.min() and history.max() <= high, "the report stays within the range it starts in",
                   "it reaches %g to %g, outside %g to %g" % (history.min(), history.max(), low, high))}
     return found, claims

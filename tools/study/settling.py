@@ -72,6 +72,9 @@ def figures(rod):
     claims = {"slower": (scheme_tau > tau / rod.time, "the scheme's slowest mode decays more slowly than "
                          "the heat equation's", "it takes %.6g steps to fall by e, the heat equation %.6g"
                          % (scheme_tau, tau / rod.time)),
+              "slowest_is_1": (abs(g1) == max(abs(scheme.factors(rod))), "the scheme's slowest mode is j = 1",
+                               "mode %d is multiplied by %g a step, mode 1 by %g" % (
+                                   int(np.argmax(abs(scheme.factors(rod)))) + 1, max(abs(scheme.factors(rod))), g1)),
               "spacing_wins": (space * time < 1, "the spacing's part wins",
                                "the two factors are %.5f and %.5f" % (space, time))}
     for distance in (10, 1):

@@ -68,17 +68,18 @@ def first_and_last(rod):
     claims = {
         "beyond_cancels_early": (abs(coefficients[0, first] + beyond[0, first]) < 0.25 * abs(coefficients[0, first]),
                                  "after the first step the modes beyond the grid nearly cancel the coefficient part",
-                                 "at node %d they are %.3g and %.3g" % (first + 1, beyond[0, first], coefficients[0, first])),
+                                 "at node %d they are %.3g and %.3g, and must cancel to within a quarter"
+                                 % (first + 1, beyond[0, first], coefficients[0, first])),
         "cancel_last": (min(abs(coefficients[1, last]), abs(rates)) > abs(whole) and abs(coefficients[1, last] + rates)
                         < 0.5 * min(abs(coefficients[1, last]), abs(rates)),
                         "after the last step the coefficient part and the rate part are each larger than the "
-                        "difference, and largely cancel", "at node %d they are %.3g and %.3g, the difference %.3g"
-                        % (last + 1, coefficients[1, last], rates, whole)),
+                        "difference, and largely cancel", "at node %d they are %.3g and %.3g, the difference %.3g, "
+                        "and must cancel to within half the smaller" % (last + 1, coefficients[1, last], rates, whole)),
         "time_smallest": (np.abs(time[1]).max() < np.abs(spacing[1]).max(),
                           "after the last step the time stepping's part is smaller than the spacing's",
                           "they reach %.3g and %.3g" % (np.abs(time[1]).max(), np.abs(spacing[1]).max())),
         "time_part": (6 * rod.mnoj < 0.5, "nearly all of the difference comes from the spacing",
-                      "the time step's part is %g of the spacing's" % (6 * rod.mnoj))}
+                      "the time step's part is %g of the spacing's, and must be below a half" % (6 * rod.mnoj))}
     return found, claims
 
 
@@ -105,7 +106,8 @@ def the_slowest_mode(rod):
              "slow_rates": (rate, forms.digits(2)), "catch_up_step": (same, forms.grouped)}
     claims = {
         "slowest_coefficients": (abs(own) > 10 * abs(rate), "in the slowest mode the coefficient part leads "
-                                 "after the last step", "in mode %d they are %.3g and %.3g" % (m, own, rate)),
+                                 "after the last step", "in mode %d they are %.3g and %.3g, and the first must be ten times the "
+                                 "second" % (m, own, rate)),
         "catches_up": (same is not None and same > rod.steps, "the slowest mode's rate part catches up with its "
                        "coefficient part after the last step",
                        "it catches up after step %s" % same if same is not None else "it never does")}
@@ -122,4 +124,4 @@ def the_sixth(rod):
             "sixth_whole": (whole, forms.digits(3))}, {
         "sixth_cancels": (rates < 0.2 * whole, "with r = 1/6 the time stepping and the spacing cancel, and the "
                           "coefficient part is nearly all of the difference",
-                          "their sum reaches %.3g, the difference %.3g" % (rates, whole))}
+                          "their sum reaches %.3g, the difference %.3g, and must be below a fifth of it" % (rates, whole))}

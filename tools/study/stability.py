@@ -61,7 +61,8 @@ def the_limit(rod):
             "runs": (RUNS, forms.whole)}, {
         "little_above": (rod.step_for(rod.limit) < 1.1 * half,
                          "this grid's limit lies a little above the time step of mnoj = 1/2",
-                         "it is %g, %.3g times %g" % (rod.step_for(rod.limit), rod.limit / 0.5, half))}
+                         "it is %g, %.3g times %g, and must be below 1.1 times" % (rod.step_for(rod.limit),
+                                                                                 rod.limit / 0.5, half))}
 
 
 def the_runs(rod):
@@ -77,15 +78,17 @@ def the_runs(rod):
     size = abs(scheme.coefficients(rod)[-1]) * np.abs(scheme.modes(rod)[-1]).max()
     return {"outside": (count, forms.whole)}, {
         "runs_together": (apart < jump / 50, "the runs below and at the limit lie almost on each other",
-                          "after %d steps they are up to %g apart" % (AFTER, apart)),
+                          "after %d steps they are up to %g apart, and must be within a fiftieth of the ends' "
+                          "difference, %g" % (AFTER, apart, jump)),
         "smooth_near_line": (wiggle <= jump / 20 and near <= jump / 5,
                              "below and at the limit the rod is smooth and near the straight line",
-                             "after %d steps its second differences reach %g and it is %g from the line"
-                             % (AFTER, wiggle, near)),
+                             "after %d steps its second differences reach %g and it is %g from the line, "
+                             "and they must be within a twentieth and a fifth of the ends' difference, %g"
+                             % (AFTER, wiggle, near, jump)),
         "sawtooth": (count > 0, "above the limit the rod has left the range of the ends",
                      "after %d steps of time step %g it is within %g to %g" % (AFTER, above_step, rod.Tmin, rod.Tmax)),
         "settles_at_mode": (abs(limit_far[-1] - size) <= 0.05 * size and below_far[-1] < below_far[0]
                             and above_far[-1] > above_far[0], "the distance falls below the limit, settles at "
                             "the size of the shortest mode at it, and grows above it",
-                            "at the limit it ends at %g where the shortest mode is %g; below it ends at %g, "
-                            "above at %g" % (limit_far[-1], size, below_far[-1], above_far[-1]))}
+                            "at the limit it ends at %g where the shortest mode is %g, and must be within 5%%; "
+                            "below it ends at %g, above at %g" % (limit_far[-1], size, below_far[-1], above_far[-1]))}

@@ -32,6 +32,10 @@ def peaks_table(rod):
     rows = []
     for i in accuracy.followed(rod):
         n = peak_at[i - 1]
+        # Next to an end that does not jump from the start no layer passes: what is left is noise.
+        if (rod.Tmax if 2 * i > rod.interior else rod.Tmin) == rod.Tstart:
+            rows.append([forms.whole(i), "none: its end does not jump", "-"])
+            continue
         rows.append([forms.whole(i), forms.digits(3)(abs(difference[n - 1, i - 1])) +
                      (", still growing" if n == rod.steps else ""), forms.whole(n)])
     return markdown(["node", "its largest difference", "after step"], ["---:"] * 3, rows)
