@@ -115,7 +115,7 @@ set key at screen 0.275, screen 0.075 center top font ",11" samplen 2 spacing 1.
 # The run below the limit a broad light band, so that it shows beside the limit's thin line.
 plot for [k = 1:3] "profiles.dat" index k - 1 using 1:2 with linespoints \
          pointtype k == 1 ? 6 : 7 pointsize k == 1 ? 1.5 : 0.6 linewidth k == 1 ? 7 : 1.5 \
-         linecolor rgb word(tried_colours, k) title tried_label[k], \
+         linecolor rgb word(tried_colours, k) title profile_label[k], \
      Tmin with lines dashtype 4 linecolor "gray30" title sprintf("%g and %g, the ends", Tmin, Tmax), \
      Tmax with lines dashtype 4 linecolor "gray30" notitle
 

@@ -49,7 +49,7 @@ set bmargin at screen 0.37
 set title "Report minus exact solution at the same steps, at the nodes, where the report has values" \
     offset 0, -0.3
 set ylabel "difference"
-set autoscale y
+set yrange [difference_low:difference_high]
 set key at screen 0.865, screen 0.585 left top box opaque reverse Left maxrows shown \
     font ",10" samplen 1
 plot for [k = 1:shown] "difference.dat" index k - 1 using 1:2 with points pointtype shape(k) \

@@ -298,3 +298,23 @@ def test_modes(work):
         os.umask(umask)
     assert stat.S_IMODE(os.stat(os.path.join(work, "new.png")).st_mode) == 0o640
     assert stat.S_IMODE(os.stat(kept).st_mode) == 0o600
+
+
+@pytest.mark.parametrize("grid", [STORED, shaped(N=3, steps=1), shaped(Tstart=500.0), shaped(N=3, time=1000)],
+                         ids=["stored", "three nodes, one step", "a start above the ends", "three nodes, unstable"])
+def test_no_point_on_a_frame(grid):
+    """Every point of the temperature picture's top and middle panels, and of the runs below
+    and at the limit and the ends, lies inside its panel's range; a run above it that leaves
+    the range is marked clipped."""
+    history = scheme.stepped(grid)
+    panels, settings, _ = pictures.temperature(grid, history)
+    points = np.concatenate([block[:, 1] for block in panels["points"]])
+    assert settings["low"] < points.min() and points.max() < settings["high"]
+    differences = np.concatenate([block[:, 1] for block in panels["difference"]])
+    assert settings["difference_low"] < min(0, differences.min()) and max(0, differences.max()) < settings["difference_high"]
+    panels, settings, arrays = pictures.stability_picture(grid)
+    for k in (0, 2):
+        assert settings["low"] < panels["profiles"][k][:, 1].min() and panels["profiles"][k][:, 1].max() < settings["high"]
+    above = panels["profiles"][1][:, 1]
+    leaves = above.min() < settings["low"] or above.max() > settings["high"]
+    assert arrays["profile_label"][1].endswith(", clipped") == leaves

@@ -20,6 +20,12 @@ def decades(values, above=0):
     return 10.0 ** math.floor(math.log10(values.min())), 10.0 ** (math.ceil(math.log10(values.max())) + above)
 
 
+def padded(low, high):
+    """LOW to HIGH widened by a twentieth of their span either way, or by one where they meet."""
+    pad = (high - low) / 20 or 1
+    return low - pad, high + pad
+
+
 def thinned(count, across):
     """A step between labels that leaves at most about ACROSS of COUNT, in 1, 2, 5, 10, 20 ..."""
     wanted = count / across
@@ -37,7 +43,10 @@ def temperature(rod, history):
     samples = np.linspace(0, rod.M, rod.M * max(20, math.ceil(400 / rod.M)) + 1)
     change = history - rod.Tstart
     spread = float(np.abs(change).max()) or 1.0
-    low, high = min(rod.range[0], history.min()), max(rod.range[1], history.max())
+    # A margin round every range, so that no point sits on a frame.
+    low, high = padded(min(rod.range[0], history.min()), max(rod.range[1], history.max()))
+    shown_difference = difference[np.array(shown) - 1]
+    difference_low, difference_high = padded(min(0, shown_difference.min()), max(0, shown_difference.max()))
     # The colour scale labelled at round changes either way, a tenth, a half and the whole of the
     # largest round size the spread reaches, where the interior reaches them.
     unit = max(u for u in (10.0 ** e * m for e in range(-3, 30) for m in (1, 2, 5)) if u <= spread)
@@ -63,7 +72,8 @@ def temperature(rod, history):
                      "blue, warmer in red" % rod.Tstart,
         "shown": len(shown), "last_node": rod.M, "length": rod.length, "spacing": rod.L,
         "node_tics": thinned(rod.N, 20), "position_tics": 2 * thinned(rod.N, 20) * rod.L,
-        "low": low, "high": high, "steps": rod.steps, "step_tics": thinned(rod.steps, 10),
+        "low": low, "high": high, "difference_low": difference_low, "difference_high": difference_high,
+        "steps": rod.steps, "step_tics": thinned(rod.steps, 10),
         "spread": math.sqrt(spread),
     }
     arrays = {"shown_step": shown, "shown_time": [n * rod.time for n in shown],
@@ -80,7 +90,8 @@ def stability_picture(rod):
     below, above, _ = stability.tried(rod)
     unit = 10 ** math.floor(math.log10(above))
     end = math.ceil(1.06 * above / unit) * unit
-    near_from, near_to = 0.976 * half, max(1.04 * half, limit + 0.016 * half)
+    near_from = 0.976 * half
+    near_to = max(1.04 * half, limit + 0.016 * half, limit + 0.05 * (limit - near_from))
     closest = max(1, modes - 2)
 
     def factors(dt, first):
@@ -92,9 +103,12 @@ def stability_picture(rod):
     far = np.concatenate([distance for _, _, _, distance in runs])
     if not (far > 0).any():
         raise Refused("the distance panel has nothing to show: every run lies on the straight line")
-    profiles = np.concatenate([profile for _, profile, _, _ in runs])
+    # The panel spans the runs below and at the limit and the ends; the run above, which may
+    # grow without end, is drawn within it, clipped where it leaves.
+    profiles = np.concatenate([runs[0][1], runs[2][1]])
     low, high = min(profiles.min(), rod.Tmin, rod.Tmax), max(profiles.max(), rod.Tmin, rod.Tmax)
     pad = 0.08 * (high - low or 1)
+    clipped = not (low - pad <= runs[1][1].min() and runs[1][1].max() <= high + pad)
     # Each close-up line named on itself, where it is inside the close-up, the shorter modes,
     # which are steeper, further left; a label's half width is about a sixteenth of the panel.
     margin = (near_to - near_from) / 16
@@ -132,7 +146,9 @@ def stability_picture(rod):
         "Tmin": rod.Tmin, "Tmax": rod.Tmax,
         "palette": palette(modes),
     }
-    arrays = {"tried_label": ["%g, below the limit" % below, "%g, above the limit" % above,
+    arrays = {"profile_label": ["%g, below the limit" % below, "%g, above the limit%s" % (
+                  above, ", clipped" if clipped else ""), "%g, the limit" % stability.shown_limit(rod)[1]],
+              "tried_label": ["%g, below the limit" % below, "%g, above the limit" % above,
                               "%g, the limit" % stability.shown_limit(rod)[1]],
               "label_x": label_x, "label_y": label_y}
     settings["limit_label"] = "this grid's limit: %g" % stability.shown_limit(rod)[1]
