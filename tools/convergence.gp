@@ -18,6 +18,8 @@ set title "Against the spacing, mnoj kept"
 set xlabel "spacing L"
 set ylabel "largest difference"
 set yrange [spacing_low:spacing_high]
+# Where the program's mnoj is unstable on some grids, a word of it at the foot of the panel.
+set label 1 spacing_note at graph 0.97, graph 0.05 right font ",10"
 if (program_shown) {
     plot "program.dat" using 1:2 with linespoints pointtype 7 linecolor rgb "#0072B2" \
              title program_label, \
@@ -25,11 +27,14 @@ if (program_shown) {
              title sixth_label, \
          "spacing_guide.dat" using 1:2 with lines dashtype 2 linecolor "gray40" title "slope 2"
 } else {
-    plot "sixth.dat" using 1:2 with linespoints pointtype 5 linecolor rgb "#D55E00" \
+    # No grid is stable at the program's mnoj: its series has no point, and its key says so.
+    plot NaN with linespoints pointtype 7 linecolor rgb "#0072B2" title program_label, \
+         "sixth.dat" using 1:2 with linespoints pointtype 5 linecolor rgb "#D55E00" \
              title sixth_label, \
          "spacing_guide.dat" using 1:2 with lines dashtype 2 linecolor "gray40" title "slope 2"
 }
 
+set label 1 time_note at graph 0.97, graph 0.05 right font ",10"
 set title "Against the time step alone, spacing kept"
 set xlabel "time step"
 set ylabel "largest difference"

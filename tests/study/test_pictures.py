@@ -12,7 +12,7 @@ import numpy as np
 import pytest
 from conftest import HEAT, LIMIT, STORED, STUDY, run, shaped
 
-from study import Refused, exact, files, pictures, report, scheme, stability
+from study import Refused, exact, files, pictures, refinement, report, scheme, stability
 
 OTHER = shaped(N=7, steps=30, Tstart=350.0)
 
@@ -318,3 +318,19 @@ def test_no_point_on_a_frame(grid):
     above = panels["profiles"][1][:, 1]
     leaves = above.min() < settings["low"] or above.max() > settings["high"]
     assert arrays["profile_label"][1].endswith(", clipped") == leaves
+
+
+@pytest.mark.parametrize("grid", [shaped(time=int(1.1 * STORED.step_for(STORED.limit)) + 1),
+                                  shaped(time=STORED.step_for((0.5 + STORED.limit) / 2))],
+                         ids=["above the limit", "between 1/2 and the limit"])
+def test_unstable_runs_are_told_in_the_convergence_picture(grid):
+    """A series with runs that have no point says within its panel how many are unstable, and
+    draws its slope-2 guide from a series of two points or more."""
+    panels, settings, _ = pictures.convergence(grid)
+    unstable = sum(d is None for _, _, d in refinement.grids(grid))
+    assert unstable and settings["spacing_note"] == "%d of the %d grids at the program's mnoj are unstable" % (
+        unstable, refinement.GRIDS)
+    timed = sum(d is None for _, _, d in refinement.in_time(grid))
+    assert settings["time_note"] == ("%d of the %d time steps are unstable" % (timed, refinement.GRIDS) if timed else "")
+    (x0, _), (x1, _) = panels["spacing_guide"][0]
+    assert x0 != x1

@@ -189,12 +189,20 @@ def convergence(rod):
                          "at t = %g\n{/*0.8 a rod of %d nodes at first, spacing L = %g, time step %g, "
                          "mnoj = %g}" % (rod.steps * rod.time, rod.N, rod.L, rod.time, rod.mnoj),
                 "program_label": "mnoj = %g kept, the program's" % rod.mnoj,
+                "spacing_note": unstable_on(refinement.grids(rod), "grids at the program's mnoj"),
+                "time_note": unstable_on(refinement.in_time(rod), "time steps"),
                 "sixth_label": "mnoj = 1/6 kept, at t = %g" % refinement.moment(sixths),
                 "time_label": "spacing %g kept, time step halved" % rod.L,
                 "program_shown": int(len(program) > 0),
                 "spacing_low": spacing_low, "spacing_high": spacing_high,
                 "time_low": time_low, "time_high": time_high}
     return panels, settings, {}
+
+
+def unstable_on(found, what):
+    """A word of the runs of FOUND that are unstable, and so have no point: "N of the WHAT"."""
+    unstable = sum(difference is None for _, _, difference in found)
+    return "%d of the %d %s are unstable" % (unstable, len(found), what) if unstable else ""
 
 
 def palette(modes):
