@@ -81,8 +81,8 @@ if (limit_label_right) {
 # label can lie over a line.
 if (time_step_near) {
     set arrow 4 from time_step, graph 0 to time_step, graph 1 nohead dashtype 4 linecolor "gray30"
-    set title sprintf("Close to the limit: mode %d, the shortest, reaches |g| = 1 first; " . \
-        "dash-dotted, the program's time step, %g", modes, time_step) offset 0, -0.3
+    set title sprintf("Close to the limit: mode %d reaches |g| = 1 first; dash-dotted, the program's %g", \
+        modes, time_step) offset 0, -0.3
 }
 # Each line named on itself, where it is inside the close-up.
 do for [k = 1:|label_x|] {

@@ -65,7 +65,8 @@ set ytics step_tics
 unset mytics
 unset grid
 unset key
-set cblabel "temperature" offset 1.5, 0
+# The colour bar's title above it, where no width of its labels can push it off the picture.
+set label 2 "temperature" at graph 1.055, graph 1.035 center font ",11"
 # The colour follows the square root of the change from the start, as strong either way, so that
 # small changes far from the ends still show; labelled at temperatures the interior reaches.
 set cbrange [-spread:spread]

@@ -135,7 +135,7 @@ def stability_picture(rod):
         "title": "Where the scheme stops being stable on a rod of %d nodes\n{/*0.8 spacing L = %g; "
                  "each step multiplies grid mode j by g_j = 1 - 4 mnoj sin^2(j {/Symbol p} / %d), "
                  "mnoj = time step * K / (C L^2)}" % (rod.N, rod.L, 2 * rod.M),
-        "modes": modes, "closest": closest, "mode_tics": math.ceil(modes / 20),
+        "modes": modes, "closest": closest, "mode_tics": 1 if modes <= 20 else thinned(modes, 10),
         "time_step": rod.time, "half_step": half, "limit_step": limit, "axis_end": end,
         "axis_unit": unit, "near_from": near_from, "near_to": near_to,
         "time_step_near": int(near_from < rod.time < near_to),
