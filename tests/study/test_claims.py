@@ -107,7 +107,8 @@ SIDES = {
     "twenty steps, before the second peak": (dict(steps=20), {"turns"}),
     "six hundred steps above the limit": (dict(time=630, steps=600), {"turns", "later_10", "later_1"}),
     "three thousand steps": (dict(steps=3000, N=8), {"middle"}),
-    "three nodes": (dict(N=3), {"little_above"}),
+    "three nodes": (dict(N=3), {"little_above", "nodes_plural"}),
+    "one step": (dict(steps=1), {"steps_plural"}),
     "eighty nodes and three hundred steps": (dict(N=80, steps=300), {"pipe_buffer"}),
 }
 

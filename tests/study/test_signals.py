@@ -65,7 +65,8 @@ def stopped(commands):
         deadline = time.monotonic() + LIMIT
         while pending:
             assert time.monotonic() < deadline, "the moment never came"
-            assert all(command[0].poll() is None for command in pending), "a command ended before its moment"
+            ended = [command[0] for command in pending if command[0].poll() is not None]
+            assert not ended, "%s ended before its moment: %s" % (ended[0].args, ended[0].communicate())
             for command in [command for command in pending if command[2]()]:
                 os.kill(command[1], command[3])
                 pending.remove(command)
