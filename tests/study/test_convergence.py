@@ -43,8 +43,9 @@ def test_the_refined_difference_is_the_grids_own():
         return
     values = scheme.stepped(grid, count, STORED.mnoj)[-1]
     x = grid.L * np.arange(1, grid.N - 1)
+    # To the rounding of thousands of steps against the closed form's.
     assert np.abs(values - exact.solution(grid, x, STORED.steps * STORED.time)).max() == \
-        pytest.approx(difference, rel=1e-9)
+        pytest.approx(difference, rel=1e-7)
 
 
 def crossings(sizes, decays, distance):
@@ -76,6 +77,9 @@ def test_settling_agrees_with_the_slowest_mode(grid):
 
 
 def test_settling_found_by_stepping():
+    if not settling.settles(STORED):
+        assert figures.study(STORED)[0]["within_10_steps"][0] is None
+        return
     n = settling.scheme_within(STORED, 10)
     history = scheme.stepped(STORED, n)
     far = np.abs(history - STORED.line[1:-1]).max(axis=1)

@@ -388,7 +388,8 @@ def test_another_rod_refreshed_whole(repository):
     assert built.returncode == 0, built.stderr
     done = study(repository, "refresh")
     assert done.returncode in (0, 1), done.stderr
-    said = done.stderr.decode().splitlines()
+    # After the notice of a time step above the limit, where there is one.
+    said = [line for line in done.stderr.decode().splitlines() if "above this grid's stability limit" not in line]
     for line in said[:-1]:
         assert " no longer holds: " in line, line
     assert not said or said[-1] == "%d %s no longer %s: rewrite %s" % (

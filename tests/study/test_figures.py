@@ -64,6 +64,10 @@ def test_the_time_constants(case):
     ratio = projection(grid, exact.solution(grid, grid.x, t + found["tau"])) / \
         projection(grid, exact.solution(grid, grid.x, t))
     assert ratio == pytest.approx(1 / math.e, rel=1e-6)
+    if max(abs(scheme.factors(rod))) >= 1:
+        # The report of an unstable rod is swamped by its shortest mode; the study says so.
+        assert not figures.study(rod)[1]["later_10"][0]
+        return
     n, steps = round(found["scheme_tau"]), round(2 * found["scheme_tau"])
     stepped = scheme.stepped(grid, steps + n)
     ratio = projection(grid, stepped[steps + n - 1]) / projection(grid, stepped[steps - 1])

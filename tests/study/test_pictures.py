@@ -172,7 +172,9 @@ def interrupted(work, script, signalled):
     SIGNALLED(command) sends the stop. The command's status and standard error, and those
     lines."""
     started = os.path.join(work, "started")
-    environment = fake_gnuplot(work, "grep SigBlk /proc/$$/status >%s.new\necho $$ >>%s.new\n"
+    # Read by the shell itself: a shell may hold every signal off while a child it forks runs.
+    environment = fake_gnuplot(work, "while read -r line; do case $line in SigBlk*) echo \"$line\";; esac; "
+                               "done </proc/$$/status >%s.new\necho $$ >>%s.new\n"
                                "mv %s.new %s\n%s" % ((shlex.quote(started),) * 4 + (script,)))
     pictures_folder = os.path.join(work, "pictures")
     os.mkdir(pictures_folder)
@@ -320,8 +322,8 @@ def test_no_point_on_a_frame(grid):
     assert arrays["profile_label"][1].endswith(", clipped") == leaves
 
 
-@pytest.mark.parametrize("grid", [shaped(time=int(1.1 * STORED.step_for(STORED.limit)) + 1),
-                                  shaped(time=STORED.step_for((0.5 + STORED.limit) / 2))],
+@pytest.mark.parametrize("grid", [shaped(time=int(1.1 * STORED.step_for(STORED.limit)) + 1, steps=90),
+                                  shaped(time=STORED.step_for((0.5 + STORED.limit) / 2), steps=90)],
                          ids=["above the limit", "between 1/2 and the limit"])
 def test_unstable_runs_are_told_in_the_convergence_picture(grid):
     """A series with runs that have no point says within its panel how many are unstable, and

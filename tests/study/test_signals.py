@@ -78,7 +78,16 @@ def stopped(commands):
 
 
 def held_by(pid):
-    return lambda: signal.SIGTERM in blocked(pid)
+    """Whether PID, the engine once the wrapper's shell has made way for Python, holds the
+    stops off, as it does while it imports."""
+    def ready():
+        try:
+            with open("/proc/%d/cmdline" % pid, "rb") as line:
+                engine = b"python" in line.read().split(b"\0")[0]
+        except FileNotFoundError:
+            return False
+        return engine and signal.SIGTERM in blocked(pid)
+    return ready
 
 
 @traceable

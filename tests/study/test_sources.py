@@ -39,7 +39,8 @@ FINE = max(0, math.ceil(math.log2(16 / STORED.M)))
 def test_the_spacing_part_shrinks_with_the_square_of_the_spacing():
     """At one time, on the same rod with the spacing halved twice: the grid's own decay comes a
     quarter nearer the heat equation's each time."""
-    t = STORED.steps * STORED.time
+    # Late enough that the layers are a spacing wide, where the solution is smooth on the grid.
+    t = max(STORED.steps * STORED.time, STORED.L ** 2 / STORED.a)
     sizes = []
     for k in range(FINE, FINE + 3):
         grid = STORED.with_grid(STORED.L / 2 ** k, STORED.M * 2 ** k + 1, STORED.mnoj / 4 ** k)
