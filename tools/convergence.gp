@@ -17,6 +17,7 @@ set key top left font ",11" spacing 1.1 samplen 2 box opaque
 set title "Against the spacing, mnoj kept"
 set xlabel "spacing L"
 set ylabel "largest difference"
+set xrange [spacing_left:spacing_right]
 set yrange [spacing_low:spacing_high]
 # Where the program's mnoj is unstable on some grids, a word of it at the foot of the panel.
 set label 1 spacing_note at graph 0.97, graph 0.05 right font ",10"
@@ -38,6 +39,7 @@ set label 1 time_note at graph 0.97, graph 0.05 right font ",10"
 set title "Against the time step alone, spacing kept"
 set xlabel "time step"
 set ylabel "largest difference"
+set xrange [time_left:time_right]
 set yrange [time_low:time_high]
 plot "time.dat" using 1:2 with linespoints pointtype 9 linecolor rgb "#009E73" title time_label, \
      "time_guide.dat" using 1:2 with lines dashtype 2 linecolor "gray40" title "slope 1"

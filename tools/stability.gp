@@ -132,6 +132,7 @@ set ytics autofreq
 set format y "10^{%T}"
 set key at screen 0.765, screen 0.075 center top font ",11" samplen 2 spacing 1.1 maxrows 3 \
     title "time step" noopaque nobox
+set label 5 far_note at graph 0.5, graph 0.5 center font ",11"
 plot for [k = 1:3] "distance.dat" index k - 1 using 1:2 with lines \
          linewidth k == 1 ? 6 : 1.5 linecolor rgb word(tried_colours, k) title tried_label[k]
 unset multiplot

@@ -9,7 +9,7 @@ from conftest import STORED, shaped
 from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
-from study import Refused, figures, pictures, rod, scheme, tables
+from study import figures, pictures, rod, scheme, tables
 
 EDGES = {
     "start at the cold end": dict(Tstart=100.0),
@@ -45,14 +45,12 @@ def test_edge_shapes(name):
     holds_or_names_why(figures.study(grid))
     for table, reads in tables.TABLES.values():
         rows = table(grid, scheme.stepped(grid)) if reads else table(grid)
-        assert all(row.startswith("|") and row.endswith("|") for row in rows)
-    # Each picture's panels, or a refusal of one line where a panel has nothing to show.
-    for panels in (lambda: pictures.temperature(grid, scheme.stepped(grid)),
-                   lambda: pictures.stability_picture(grid), lambda: pictures.convergence(grid)):
-        try:
-            assert all(len(block) for blocks in panels()[0].values() for block in blocks)
-        except Refused as refusal:
-            assert "nothing to show" in str(refusal)
+        # Every row a cell a column, and a row beyond the header and its alignment.
+        assert len(rows) > 2 and all(row.count("|") == rows[0].count("|") for row in rows)
+    # Each picture's panels, every one with a block to draw, if only of a note's place.
+    for panels, _ in pictures.PICTURES.values():
+        drawn = panels(grid, scheme.stepped(grid)) if panels is pictures.temperature else panels(grid)
+        assert all(len(block) for blocks in drawn[0].values() for block in blocks)
 
 
 def test_the_stored_claims_hold():

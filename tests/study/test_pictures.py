@@ -80,9 +80,17 @@ def test_stability_panels(grid):
     assert arrays["tried_label"][2].endswith("the limit")
 
 
-def test_a_panel_with_nothing_to_show_is_refused():
-    with pytest.raises(Refused, match="nothing to show"):
-        pictures.stability_picture(shaped(Tmin=200, Tmax=200, Tstart=200.0))
+@pytest.mark.parametrize("grid", [shaped(Tmin=200, Tmax=200, Tstart=200.0), shaped(N=3, Tmin=100, Tmax=400, Tstart=250.0)],
+                         ids=["one temperature throughout", "three nodes started on the line"])
+def test_a_panel_with_nothing_to_show_says_so(grid):
+    """A rod whose start is its straight line: every panel is drawn, and those with nothing to
+    show say so within them."""
+    _, settings, _ = pictures.stability_picture(grid)
+    assert settings["far_note"] == "every run lies on the straight line"
+    panels, settings, _ = pictures.convergence(grid)
+    assert settings["spacing_note"] == settings["time_note"] == "no difference to show: the start lies on the straight line"
+    assert np.isnan(panels["sixth"][0]).all() and np.isnan(panels["time"][0]).all()
+    assert settings["spacing_left"] < grid.L / 2 ** (refinement.GRIDS - 1) and grid.L < settings["spacing_right"]
 
 
 @pytest.mark.parametrize("nodes, steps", [(20, 90), (60, 300), (5, 1000)])

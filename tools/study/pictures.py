@@ -101,8 +101,6 @@ def stability_picture(rod):
     near = np.linspace(near_from, near_to, 701)
     runs = stability.runs(rod)
     far = np.concatenate([distance for _, _, _, distance in runs])
-    if not (far > 0).any():
-        raise Refused("the distance panel has nothing to show: every run lies on the straight line")
     # The panel spans the runs below and at the limit and the ends; the run above, which may
     # grow without end, is drawn within it, clipped where it leaves.
     profiles = np.concatenate([runs[0][1], runs[2][1]])
@@ -130,7 +128,8 @@ def stability_picture(rod):
         "profiles": [np.column_stack((np.arange(rod.N), profile)) for _, profile, _, _ in runs],
         "distance": [np.column_stack((every, distance)) for _, _, every, distance in runs],
     }
-    shown_far = far[far > 0]
+    # Where every run lies on the straight line, the distance panel says so on its decade.
+    shown_far = far[far > 0] if (far > 0).any() else np.array([0.1, 10])
     settings = {
         "title": "Where the scheme stops being stable on a rod of %d nodes\n{/*0.8 spacing L = %g; "
                  "each step multiplies grid mode j by g_j = 1 - 4 mnoj sin^2(j {/Symbol p} / %d), "
@@ -143,6 +142,7 @@ def stability_picture(rod):
         "after": stability.AFTER, "runs": stability.RUNS, "last_node": rod.M,
         "node_tics": 2 * thinned(rod.N, 20), "low": low - pad, "high": high + pad,
         "far_low": decades(shown_far)[0], "far_high": decades(shown_far)[1],
+        "far_note": "" if (far > 0).any() else "every run lies on the straight line",
         "Tmin": rod.Tmin, "Tmax": rod.Tmax,
         "palette": palette(modes),
     }
@@ -168,13 +168,18 @@ def convergence(rod):
 
     def guide(points, slope):
         """A line of SLOPE a third below the finest point, beside the data rather than on it."""
+        if not len(points):
+            return [np.array([(math.nan, math.nan)])]
         (x0, y0), x1 = points[np.argmin(points[:, 0])], points[:, 0].max()
         return [np.array([(x0, y0 / 3), (x1, y0 / 3 * (x1 / x0) ** slope)])]
     sixths = refinement.grids(rod, refinement.SIXTH)
     program, sixth = line(refinement.grids(rod), True), line(sixths, True)
     time = line(refinement.in_time(rod), False)
-    if not len(sixth) or not len(time):
-        raise Refused("the convergence picture has nothing to show: no difference is positive")
+    # A start on the straight line differs from the heat equation nowhere: each panel says so.
+    nothing = "no difference to show: the start lies on the straight line"
+    flat = not len(sixth) or not len(time)
+    if flat:
+        sixth = time = np.array([(math.nan, math.nan)])
     # A line with no stable grid is left out, and the slope-2 guide follows the other where the
     # program's has fewer than two points to span.
     panels = {"sixth": [sixth], "time": [time], "time_guide": guide(time, 1),
@@ -183,18 +188,24 @@ def convergence(rod):
         panels["program"] = [program]
     # One decade more above the lines, for the key.
     spacing_low, spacing_high = decades(np.concatenate(
-        (program[:, 1], sixth[:, 1], panels["spacing_guide"][0][:, 1])), 1)
-    time_low, time_high = decades(np.concatenate((time[:, 1], panels["time_guide"][0][:, 1])), 1)
+        (program[:, 1], sixth[:, 1], panels["spacing_guide"][0][:, 1])), 1) if not flat else (1e-3, 10)
+    time_low, time_high = decades(np.concatenate((time[:, 1], panels["time_guide"][0][:, 1])), 1) \
+        if not flat else (1e-3, 10)
     settings = {"title": "How the difference from the heat equation shrinks as the grid is refined, "
                          "at t = %g\n{/*0.8 a rod of %d nodes at first, spacing L = %g, time step %g, "
                          "mnoj = %g}" % (rod.steps * rod.time, rod.N, rod.L, rod.time, rod.mnoj),
                 "program_label": "mnoj = %g kept, the program's" % rod.mnoj,
-                "spacing_note": unstable_on(refinement.grids(rod), "grids at the program's mnoj"),
-                "time_note": unstable_on(refinement.in_time(rod), "time steps"),
+                "spacing_note": nothing if flat else unstable_on(refinement.grids(rod), "grids at the program's mnoj"),
+                "time_note": nothing if flat else unstable_on(refinement.in_time(rod), "time steps"),
                 "sixth_label": "mnoj = 1/6 kept, at t = %g" % refinement.moment(sixths),
                 "time_label": "spacing %g kept, time step halved" % rod.L,
                 "program_shown": int(len(program) > 0),
                 "spacing_low": spacing_low, "spacing_high": spacing_high,
+                # The whole decades round the grids' spacings and time steps, as gnuplot would.
+                "spacing_left": decades(np.array([grid.L for grid, _, _ in sixths]))[0],
+                "spacing_right": decades(np.array([grid.L for grid, _, _ in sixths]))[1],
+                "time_left": decades(np.array([run.time for run, _, _ in refinement.in_time(rod)]))[0],
+                "time_right": decades(np.array([run.time for run, _, _ in refinement.in_time(rod)]))[1],
                 "time_low": time_low, "time_high": time_high}
     return panels, settings, {}
 
