@@ -62,9 +62,10 @@ def ends_followed(rod):
 
 
 def followed(rod):
-    """Those nodes, the hot end's from the end inwards, then the cold end's."""
+    """Those nodes, the hot end's from the end inwards, then the cold end's; a single interior
+    node, next to both, on its own."""
     k = range(1, ends_followed(rod) + 1)
-    return [rod.interior - m + 1 for m in k] + list(k)
+    return [rod.interior - m + 1 for m in k] + list(k) or [1]
 
 
 def shown_steps(rod, peak):
