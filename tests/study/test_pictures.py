@@ -88,7 +88,7 @@ def test_a_panel_with_nothing_to_show_says_so(grid):
     _, settings, _ = pictures.stability_picture(grid)
     assert settings["far_note"] == "every run lies on the straight line"
     panels, settings, _ = pictures.convergence(grid)
-    assert settings["spacing_note"] == settings["time_note"] == "no difference to show: the start lies on the straight line"
+    assert settings["spacing_note"] == settings["time_note"] == "no difference to show: each is nothing to a double's precision"
     assert np.isnan(panels["sixth"][0]).all() and np.isnan(panels["time"][0]).all()
     assert settings["spacing_left"] < grid.L / 2 ** (refinement.GRIDS - 1) and grid.L < settings["spacing_right"]
 
@@ -330,8 +330,9 @@ def test_no_point_on_a_frame(grid):
     assert arrays["profile_label"][1].endswith(", clipped") == leaves
 
 
-@pytest.mark.parametrize("grid", [shaped(time=int(1.1 * STORED.step_for(STORED.limit)) + 1, steps=90),
-                                  shaped(time=STORED.step_for((0.5 + STORED.limit) / 2), steps=90)],
+# Five steps, so that a short rod has not settled beyond a double's precision by then.
+@pytest.mark.parametrize("grid", [shaped(time=int(1.1 * STORED.step_for(STORED.limit)) + 1, steps=5),
+                                  shaped(time=STORED.step_for((0.5 + STORED.limit) / 2), steps=5)],
                          ids=["above the limit", "between 1/2 and the limit"])
 def test_unstable_runs_are_told_in_the_convergence_picture(grid):
     """A series with runs that have no point says within its panel how many are unstable, and

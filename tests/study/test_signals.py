@@ -98,7 +98,9 @@ def test_a_stop_at_the_start_up_and_during_the_last_rename(repository):
     being replaced: the change is done, and the command ends as done, silent, with status 0."""
     pictures = os.path.join(repository, "pictures")
     os.mkdir(pictures)
-    starting = [traced("openat", 0.004, [STUDY, "shape"]) + (number,) for number in sorted(files.STOPPING)]
+    # figures, which works on a while after the imports, so that a test slowed by a loaded
+    # machine still finds the command running when it sends the stop.
+    starting = [traced("openat", 0.004, [STUDY, "figures"]) + (number,) for number in sorted(files.STOPPING)]
     setter = traced("rename", 0.6, [os.path.join(repository, "build", "study"), "set", "N", str(STORED.N + 1)])
     drawing = traced("rename", 0.6, [STUDY, "picture", "stability", "s.png"], cwd=pictures)
     ended = stopped([(tracer, pid, held_by(pid), number) for tracer, pid, number in starting] +

@@ -175,8 +175,9 @@ def convergence(rod):
     sixths = refinement.grids(rod, refinement.SIXTH)
     program, sixth = line(refinement.grids(rod), True), line(sixths, True)
     time = line(refinement.in_time(rod), False)
-    # A start on the straight line differs from the heat equation nowhere: each panel says so.
-    nothing = "no difference to show: the start lies on the straight line"
+    # A start on the straight line, or a rod settled long before the time compared, differs from
+    # the heat equation nowhere: each panel says so.
+    nothing = "no difference to show: each is nothing to a double's precision"
     flat = not len(sixth) or not len(time)
     if flat:
         sixth = time = np.array([(math.nan, math.nan)])
