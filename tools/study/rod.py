@@ -163,6 +163,8 @@ def figures(rod):
                                "there is %s" % forms.counted(rod.interior, "interior node")),
               "steps_plural": (rod.steps > 1, "the steps and the report's lines are counted in the plural",
                                "there is %s" % forms.counted(rod.steps, "step")),
+              "both_jump": (rod.Tmin != rod.Tstart != rod.Tmax, "the start jumps from both ends",
+                            "the start is %g, the ends %g and %g" % (rod.Tstart, rod.Tmin, rod.Tmax)),
               "ends_around_start": (rod.Tmin < rod.Tstart < rod.Tmax,
                                     "the start lies between the cold end and the hot end",
                                     "the start is %g, the ends %g and %g" % (rod.Tstart, rod.Tmin, rod.Tmax))}
