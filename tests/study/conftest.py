@@ -40,6 +40,18 @@ def run(command, **options):
     return subprocess.run(command, capture_output=True, timeout=LIMIT, **options)
 
 
+def replaced_by(path, kind):
+    """The file at PATH moved aside to PATH.kept, and a KIND put in its place: a "fifo", a
+    "folder" or a "link" to the file moved aside."""
+    os.replace(path, path + ".kept")
+    if kind == "fifo":
+        os.mkfifo(path)
+    elif kind == "folder":
+        os.mkdir(path)
+    else:
+        os.symlink(path + ".kept", path)
+
+
 @pytest.fixture
 def work():
     os.makedirs(WORK, exist_ok=True)

@@ -11,7 +11,7 @@ import sys
 import time
 
 import pytest
-from conftest import CXX, HEAT, LIMIT, SOURCE, STORED, STUDY, run, shaped, top_build
+from conftest import CXX, HEAT, LIMIT, SOURCE, STORED, STUDY, replaced_by, run, shaped, top_build
 
 from study import Refused, documents, files, forms
 
@@ -251,14 +251,7 @@ def test_a_fault_no_refresh_can_mend(small, figures, old, new, why):
 @pytest.mark.parametrize("kind", ["fifo", "folder", "link"])
 def test_a_target_that_is_not_a_regular_file(small, kind):
     edit(small, "tests/report.txt", *STALE)
-    path = os.path.join(small, "README.md")
-    os.replace(path, path + ".kept")
-    if kind == "fifo":
-        os.mkfifo(path)
-    elif kind == "folder":
-        os.mkdir(path)
-    else:
-        os.symlink(path + ".kept", path)
+    replaced_by(os.path.join(small, "README.md"), kind)
     before = contents(small)
     with pytest.raises(Refused, match="README.md is (a symbolic link|not a regular file)"):
         refresh(small)

@@ -9,7 +9,7 @@ import subprocess
 import sys
 
 import pytest
-from conftest import LIMIT, STORED, run
+from conftest import LIMIT, STORED, replaced_by, run
 
 from study import Refused, files, rod
 
@@ -104,13 +104,7 @@ def test_main_cpp_that_is_not_a_regular_file(repository, kind):
     """Refused by the reader and the setter, never waited on or followed; as a process, with
     one line."""
     path = os.path.join(repository, "main.cpp")
-    os.replace(path, path + ".kept")
-    if kind == "fifo":
-        os.mkfifo(path)
-    elif kind == "folder":
-        os.mkdir(path)
-    else:
-        os.symlink(path + ".kept", path)
+    replaced_by(path, kind)
     why = "^%s is (a symbolic link|not a regular file)$" % re.escape(path)
     with pytest.raises(Refused, match=why):
         rod.read(repository)
