@@ -101,12 +101,16 @@ def stability_picture(rod):
     near = np.linspace(near_from, near_to, 701)
     runs = stability.runs(rod)
     far = np.concatenate([distance for _, _, _, distance in runs])
-    # The panel spans the runs below and at the limit and the ends; the run above, which may
-    # grow without end, is drawn within it, clipped where it leaves.
+    # The panel spans the runs below and at the limit and the ends, and the run above where it
+    # stays within as much again either way; further out, which it may grow to without end, it
+    # is clipped, so that it cannot flatten the others.
     profiles = np.concatenate([runs[0][1], runs[2][1]])
     low, high = min(profiles.min(), rod.Tmin, rod.Tmax), max(profiles.max(), rod.Tmin, rod.Tmax)
+    sawtooth, span = runs[1][1], high - low or 1
+    clipped = not (low - span <= sawtooth.min() and sawtooth.max() <= high + span)
+    if not clipped:
+        low, high = min(low, sawtooth.min()), max(high, sawtooth.max())
     pad = 0.08 * (high - low or 1)
-    clipped = not (low - pad <= runs[1][1].min() and runs[1][1].max() <= high + pad)
     # Each close-up line named on itself, where it is inside the close-up, the shorter modes,
     # which are steeper, further left; a label's half width is about a sixteenth of the panel.
     margin = (near_to - near_from) / 16
