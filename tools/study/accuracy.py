@@ -144,7 +144,7 @@ def the_peaks(rod):
                 broken = "node %d peaks after step %d, node %d after step %d" % (i, peak_at[i - 1], j, peak_at[j - 1])
     same = all(peak_at[k - 1] == peak_at[rod.interior - k] for k in range(1, ends + 1))
     # A node has a peak of its own as the front of a layer passes it: only where its end jumps.
-    flat = [name for name, end in (("cold", rod.Tmin), ("hot", rod.Tmax)) if end == rod.Tstart]
+    flat = rod.still_ends
     if flat:
         broken = "the %s end does not jump from the start, so no layer passes its nodes" % " and the ".join(flat)
     # The smallest difference the study shows: of the accuracy table's steps and the peaks.

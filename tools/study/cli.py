@@ -5,14 +5,14 @@ and a non-zero status."""
 import os
 import signal
 
-from . import TOP, Refused, documents, figures, files, pictures, report, rod, scheme, tables, text
+from . import TOP, Refused, documents, figures, files, forms, pictures, report, rod, scheme, tables
 
 
 def say(line):
     """LINE on standard error, in one write and on one line; where standard error cannot be
     written, the status alone tells."""
     try:
-        os.write(2, (text.printable(line) + "\n").encode())
+        os.write(2, (forms.printable(line) + "\n").encode())
     except OSError:
         pass
 

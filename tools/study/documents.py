@@ -254,23 +254,20 @@ def pictures(top, documents, ran, drawn):
 
 
 def private_folder(top):
-    """A folder of the check's own in build/, made with the stopping signals held off, so that
-    its removal is promised before any stop can act."""
-    held = files.held_off()
+    """A folder of the check's own in build/, for the pictures it draws."""
     try:
         return tempfile.mkdtemp(dir=os.path.join(top, "build"), prefix=".check.")
     except OSError as error:
         raise Refused("cannot make a folder in build/: %s" % error.strerror)
-    finally:
-        signal.pthread_sigmask(signal.SIG_SETMASK, held)
 
 
 def locked(top, program, study, check, say, tell):
     read, documents = read_documents(top)
-    drawing = private_folder(top) if check else None
-    # Started with the stopping signals held off, so that each is known to stop_all below.
-    started, held = {}, files.held_off()
+    # The check's folder made, and the commands started, with the stopping signals held off, so
+    # that the folder's removal and each command are known to the clean-up below.
+    started, drawing, held = {}, None, files.held_off()
     try:
+        drawing = private_folder(top) if check else None
         run_all(top, documents, drawing, started)
         signal.pthread_sigmask(signal.SIG_SETMASK, held)
         report = program_report(program)

@@ -65,25 +65,22 @@ def exclusive(top):
 
 def check_target(path):
     """Refused unless PATH is a regular file or nothing yet: a FIFO, a folder or a link there is
-    never opened, waited on or followed."""
+    never opened, waited on or followed. Its mode, or None where there is nothing."""
     try:
         mode = os.lstat(path).st_mode
     except FileNotFoundError:
-        return
+        return None
     if stat.S_ISLNK(mode):
         raise Refused("%s is a symbolic link" % path)
     if not stat.S_ISREG(mode):
         raise Refused("%s is not a regular file" % path)
+    return mode
 
 
 def check_writable(path):
     """As check_target, and Refused where its owner has made PATH read-only."""
-    check_target(path)
-    try:
-        mode = os.lstat(path).st_mode
-    except FileNotFoundError:
-        return
-    if not mode & stat.S_IWUSR:
+    mode = check_target(path)
+    if mode is not None and not mode & stat.S_IWUSR:
         raise Refused("%s is read-only" % path)
 
 

@@ -196,6 +196,9 @@ def convergence(rod):
         (program[:, 1], sixth[:, 1], panels["spacing_guide"][0][:, 1])), 1) if not flat else (1e-3, 10)
     time_low, time_high = decades(np.concatenate((time[:, 1], panels["time_guide"][0][:, 1])), 1) \
         if not flat else (1e-3, 10)
+    # The whole decades round the grids' spacings and time steps, as gnuplot would take them.
+    spacing_left, spacing_right = decades(np.array([grid.L for grid, _, _ in sixths]))
+    time_left, time_right = decades(np.array([run.time for run, _, _ in refinement.in_time(rod)]))
     settings = {"title": "How the difference from the heat equation shrinks as the grid is refined, "
                          "at t = %g\n{/*0.8 a rod of %d nodes at first, spacing L = %g, time step %g, "
                          "mnoj = %g}" % (rod.steps * rod.time, rod.N, rod.L, rod.time, rod.mnoj),
@@ -206,11 +209,8 @@ def convergence(rod):
                 "time_label": "spacing %g kept, time step halved" % rod.L,
                 "program_shown": int(len(program) > 0),
                 "spacing_low": spacing_low, "spacing_high": spacing_high,
-                # The whole decades round the grids' spacings and time steps, as gnuplot would.
-                "spacing_left": decades(np.array([grid.L for grid, _, _ in sixths]))[0],
-                "spacing_right": decades(np.array([grid.L for grid, _, _ in sixths]))[1],
-                "time_left": decades(np.array([run.time for run, _, _ in refinement.in_time(rod)]))[0],
-                "time_right": decades(np.array([run.time for run, _, _ in refinement.in_time(rod)]))[1],
+                "spacing_left": spacing_left, "spacing_right": spacing_right,
+                "time_left": time_left, "time_right": time_right,
                 "time_low": time_low, "time_high": time_high}
     return panels, settings, {}
 

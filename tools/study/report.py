@@ -9,7 +9,6 @@ import numpy as np
 from . import Refused, forms, scheme
 # A value is spelt as a decimal number, as a double is in C++.
 from .rod import DOUBLE as NUMBER
-from .text import shown
 
 SEPARATORS = re.compile(rb"[ \t]+")
 
@@ -52,26 +51,25 @@ def read(rod, data):
             raise Refused("more than %d lines" % rod.steps)
         for word in words:
             if not NUMBER.fullmatch(word.decode("latin-1")):
-                raise Refused("line %d holds %s, not a number" % (number, shown(word)))
+                raise Refused("line %d holds %s, not a number" % (number, forms.shown(word)))
         if len(words) != rod.interior:
             raise Refused("line %d holds %s, not %d" % (number, forms.counted(len(words), "value"), rod.interior))
         row = [float(word) for word in words]
         for word, value in zip(words, row):
             if not math.isfinite(value) or bounded and not low <= value <= high:
                 raise Refused("line %d holds %s, outside the range %g to %g of every report" % (
-                    number, shown(word), low, high) if bounded else
-                    "line %d holds %s, not a finite number" % (number, shown(word)))
+                    number, forms.shown(word), low, high) if bounded else
+                    "line %d holds %s, not a finite number" % (number, forms.shown(word)))
         rows.append(row)
     if len(rows) < rod.steps:
         raise Refused("it ends after %s, not %d" % (forms.counted(len(rows), "line"), rod.steps))
     return np.array(rows)
 
 
-def rounding_margin(rod):
-    """How close the closed form comes to a rounding boundary of the six printed digits, which
-    lie at the odd multiples of half the sixth digit's unit: the margin, and the step (from 1),
-    node and value where it is smallest."""
-    closed = scheme.closed_form(rod, np.arange(1, rod.steps + 1))
+def rounding_margin(closed):
+    """How close CLOSED, the closed form after every step, comes to a rounding boundary of the
+    six printed digits, which lie at the odd multiples of half the sixth digit's unit: the
+    margin, and the step (from 1), node and value where it is smallest."""
     size = np.abs(closed)
     unit = 10.0 ** (np.floor(np.log10(np.where(size > 0, size, 1))) - 5)
     edge = np.abs(size / unit - np.floor(size / unit) - 0.5) * unit
@@ -85,7 +83,7 @@ def figures(rod):
     closed = scheme.closed_form(rod, np.arange(1, rod.steps + 1))
     text = format_report(history)
     apart = float(np.abs(closed - history).max())
-    nearest, step, node, value = rounding_margin(rod)
+    nearest, step, node, value = rounding_margin(closed)
     differing = [k for k, (a, b) in enumerate(zip(format_report(closed).splitlines(), text.splitlines())) if a != b]
     found = {"report_bytes": (len(text), forms.grouped), "input_limit": (rod.input_limit, forms.grouped),
              "apart": (max(apart, 5e-324), forms.bound(1, "up")), "nearest_value": (value, forms.digits(10)),

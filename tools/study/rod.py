@@ -9,7 +9,6 @@ import re
 import numpy as np
 
 from . import Refused, files, forms
-from .text import shown
 
 # Each parameter's C++ type. The number of steps is the count of the main loop.
 TYPES = {"Tmin": "int", "Tmax": "int", "Tstart": "double", "N": "int", "L": "double",
@@ -32,15 +31,15 @@ def value_of(name, text):
     if TYPES[name] == "int":
         if re.fullmatch(r"[-+]?0[0-9xXbB].*", text):
             raise Refused("%s = %s: C++ reads a whole number that begins with 0 as octal, "
-                          "hexadecimal or binary; write it in decimal" % (name, shown(text)))
+                          "hexadecimal or binary; write it in decimal" % (name, forms.shown(text)))
         if not INT.fullmatch(text):
-            raise Refused("%s must be a whole number, since it is an int, not %s" % (name, shown(text)))
+            raise Refused("%s must be a whole number, since it is an int, not %s" % (name, forms.shown(text)))
         # Compared by its digits first: Python refuses to convert a few thousand of them.
         if len(text.lstrip("+-")) > len(str(INT_MAX)) or abs(int(text)) > INT_MAX:
-            raise Refused("%s = %s does not fit in an int" % (name, shown(text)))
+            raise Refused("%s = %s does not fit in an int" % (name, forms.shown(text)))
         return int(text)
     if not DOUBLE.fullmatch(text) or not math.isfinite(float(text)):
-        raise Refused("%s must be a finite number, not %s" % (name, shown(text)))
+        raise Refused("%s must be a finite number, not %s" % (name, forms.shown(text)))
     return float(text)
 
 
@@ -133,6 +132,11 @@ class Rod:
         return min(ends), max(ends)
 
     @property
+    def still_ends(self):
+        """The ends, "cold" and "hot", that do not jump from the start: no layer forms there."""
+        return [name for name, end in (("cold", self.Tmin), ("hot", self.Tmax)) if end == self.Tstart]
+
+    @property
     def input_limit(self):
         """Twice the most bytes a report can hold: at most 13 characters a value
         ("-1.23457e+100") and a space, and a line break a line."""
@@ -163,7 +167,7 @@ def figures(rod):
                                "there is %s" % forms.counted(rod.interior, "interior node")),
               "steps_plural": (rod.steps > 1, "the steps and the report's lines are counted in the plural",
                                "there is %s" % forms.counted(rod.steps, "step")),
-              "both_jump": (rod.Tmin != rod.Tstart != rod.Tmax, "the start jumps from both ends",
+              "both_jump": (not rod.still_ends, "the start jumps from both ends",
                             "the start is %g, the ends %g and %g" % (rod.Tstart, rod.Tmin, rod.Tmax)),
               "ends_around_start": (rod.Tmin < rod.Tstart < rod.Tmax,
                                     "the start lies between the cold end and the hot end",
@@ -205,7 +209,7 @@ def write(source, settings):
     changes = {}
     for name, spelt in settings:
         if name not in TYPES:
-            raise Refused("there is no parameter %s; there are %s" % (shown(name), " ".join(TYPES)))
+            raise Refused("there is no parameter %s; there are %s" % (forms.shown(name), " ".join(TYPES)))
         changes[name] = value_of(name, spelt)
     path = os.path.join(source, "main.cpp")
     with files.exclusive(source):
