@@ -98,7 +98,8 @@ def test_generated_sets(N, steps, time, Tmin, Tmax, Tstart, L):
 BASE = rod.Rod(Tmin=100, Tmax=400, Tstart=200.0, N=20, L=5.0, C=0.46, K=0.0092, time=20, steps=90)
 # Rods on the other side of claims' conditions, and the claims that then fail.
 SIDES = {
-    "the start at the cold end": (dict(Tstart=100.0), {"ends_around_start", "both_jump", "peaks_inward", "same_steps"}),
+    "the start at the cold end": (dict(Tstart=100.0), {"ends_around_start", "both_jump", "peaks_inward", "same_steps",
+                                                      "proportion"}),
     "the start at the hot end": (dict(Tstart=400.0), {"ends_around_start", "both_jump", "peaks_inward", "same_steps"}),
     "the start above the ends": (dict(Tstart=500.0), {"ends_around_start"}),
     "mnoj exactly 1/2": (dict(time=625), set()),

@@ -68,6 +68,12 @@ def followed(rod):
     return [rod.interior - m + 1 for m in k] + list(k) or [1]
 
 
+def layered(rod, i):
+    """Whether a layer passes followed node I: whether its end jumps from the start. Next to an
+    end that does not, what is left of the difference is the rounding of the sums."""
+    return ("hot" if 2 * i > rod.interior else "cold") not in rod.still_ends
+
+
 def shown_steps(rod, peak):
     """The steps the picture and the accuracy table show: the first, the one where the difference
     is largest, and four spread over the run, the last among them; in order, each once."""
@@ -127,6 +133,8 @@ def the_turns(rod):
                            "it is largest after step %d of %d, at node %d" % (top, rod.steps, where[top - 1])),
         "proportion": (math.isfinite(jumps) and abs(ratio - jumps) <= 0.01 * abs(jumps),
                        "the differences next to the two ends are in proportion to their jumps",
+                       "the %s end does not jump from the start" % " and the ".join(rod.still_ends)
+                       if rod.still_ends else
                        "they are in the ratio %.3g, the jumps %.3g, and must agree within 1%%" % (ratio, jumps))}
     return found, claims
 
@@ -149,7 +157,7 @@ def the_peaks(rod):
         broken = "the %s end does not jump from the start, so no layer passes its nodes" % " and the ".join(flat)
     # The smallest difference the study shows: of the accuracy table's steps and the peaks.
     smallest = min([sizes[n - 1] for n in shown] +
-                   [abs(difference[peak_at[i - 1] - 1, i - 1]) for i in followed(rod)])
+                   [abs(difference[peak_at[i - 1] - 1, i - 1]) for i in followed(rod) if layered(rod, i)])
     rounding = exact.reordered(rod)
     return {}, {
         "peaks_inward": (not broken, "each node near an end peaks later than its neighbour nearer the end, "

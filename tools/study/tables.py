@@ -32,8 +32,7 @@ def peaks_table(rod):
     rows = []
     for i in accuracy.followed(rod):
         n = peak_at[i - 1]
-        # Next to an end that does not jump from the start no layer passes: what is left is noise.
-        if ("hot" if 2 * i > rod.interior else "cold") in rod.still_ends:
+        if not accuracy.layered(rod, i):
             rows.append([forms.whole(i), "none: its end does not jump", "-"])
             continue
         rows.append([forms.whole(i), forms.digits(3)(abs(difference[n - 1, i - 1])) +
