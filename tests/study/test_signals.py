@@ -18,7 +18,8 @@ traceable = pytest.mark.skipif(
 
 def traced(call, delay, command, **options):
     """COMMAND under strace, each CALL (a system call) slowed by DELAY seconds; the strace
-    process and the command's own pid, once it has started."""
+    process and the command's own pid, once it has started: the child that has left strace's
+    program, since strace first forks children of its own to try what the kernel can do."""
     tracer = subprocess.Popen(["strace", "-f", "--seccomp-bpf", "-qq", "-o", os.devnull, "-e", "trace=" + call,
                                "-e", "inject=%s:delay_enter=%d" % (call, delay * 1e6)] + command,
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
@@ -27,13 +28,23 @@ def traced(call, delay, command, **options):
     while time.monotonic() < deadline:
         try:
             with open("/proc/%d/task/%d/children" % (tracer.pid, tracer.pid)) as children:
-                found = children.read().split()
+                found = [int(pid) for pid in children.read().split()]
         except FileNotFoundError:
             found = []
-        if found:
-            return tracer, int(found[0])
+        for pid in found:
+            if program(pid) not in (b"", b"strace"):
+                return tracer, pid
         time.sleep(0.01)
     raise AssertionError("the command under strace did not start")
+
+
+def program(pid):
+    """The first word of process PID's command line; empty once it has ended."""
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as line:
+            return os.path.basename(line.read().split(b"\0")[0])
+    except (FileNotFoundError, ProcessLookupError):
+        return b""
 
 
 def blocked(pid):
@@ -81,12 +92,7 @@ def held_by(pid):
     """Whether PID, the engine once the wrapper's shell has made way for Python, holds the
     stops off, as it does while it imports."""
     def ready():
-        try:
-            with open("/proc/%d/cmdline" % pid, "rb") as line:
-                engine = b"python" in line.read().split(b"\0")[0]
-        except FileNotFoundError:
-            return False
-        return engine and signal.SIGTERM in blocked(pid)
+        return b"python" in program(pid) and signal.SIGTERM in blocked(pid)
     return ready
 
 
