@@ -4,15 +4,25 @@ every test has a time limit."""
 import glob
 import json
 import os
+import shutil
 import subprocess
+
+import pytest
 
 from conftest import HEAT, LIMIT, SOURCE, run
 
 BUILD = os.path.dirname(HEAT)
 
 
-def registered():
-    listed = run(["ctest", "--test-dir", BUILD, "--show-only=json-v1"])
+@pytest.fixture
+def registered(work):
+    """The tests as CTest lists them, read from a copy of the build's test files, since a
+    listing rewrites the build's log of the suite that is running it."""
+    for held in glob.glob(os.path.join(BUILD, "CTestTestfile.cmake")) + glob.glob(os.path.join(BUILD, "*", "CTestTestfile.cmake")):
+        copy = os.path.join(work, os.path.relpath(held, BUILD))
+        os.makedirs(os.path.dirname(copy), exist_ok=True)
+        shutil.copy(held, copy)
+    listed = run(["ctest", "--test-dir", work, "--show-only=json-v1"])
     assert listed.returncode == 0, listed.stderr
     return json.loads(listed.stdout)["tests"]
 
@@ -21,9 +31,9 @@ def properties(test):
     return {item["name"]: item["value"] for item in test.get("properties", [])}
 
 
-def test_every_study_file_runs_once_unfiltered():
+def test_every_study_file_runs_once_unfiltered(registered):
     files = sorted(glob.glob(os.path.join(SOURCE, "tests", "study", "test_*.py")))
-    commands = [test["command"] for test in registered() if test["name"].startswith("study.")]
+    commands = [test["command"] for test in registered if test["name"].startswith("study.")]
     run_files = sorted(word for command in commands for word in command if word.endswith(".py"))
     assert run_files == files
     for command in commands:
@@ -31,15 +41,15 @@ def test_every_study_file_runs_once_unfiltered():
         assert not {"-k", "-m", "--deselect", "--lf", "-x"} & set(options), command
 
 
-def test_every_test_of_the_program_is_registered():
+def test_every_test_of_the_program_is_registered(registered):
     """As many CTest tests of the program as its test binary holds."""
     binary = os.path.join(BUILD, "tests", "heat_test")
     listed = subprocess.run([binary, "--gtest_list_tests"], capture_output=True, timeout=LIMIT, text=True)
     held = [line for line in listed.stdout.splitlines() if line.startswith("  ")]
-    program = [test for test in registered() if not test["name"].startswith("study.")]
+    program = [test for test in registered if not test["name"].startswith("study.")]
     assert held and len(program) == len(held)
 
 
-def test_every_test_has_a_time_limit():
-    for test in registered():
+def test_every_test_has_a_time_limit(registered):
+    for test in registered:
         assert 0 < float(properties(test).get("TIMEOUT", 0)) <= 300, test["name"]
