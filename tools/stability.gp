@@ -60,40 +60,42 @@ set yrange [0.9:1.04]
 set xtics autofreq
 set ytics 0.02
 set style textbox opaque noborder
-set arrow 3 from half_step, graph 0 to half_step, graph 1 nohead dashtype 3 linecolor "gray30"
-# Each label on the side of its line away from the other, unless the panel's edge is too near.
+# The two time steps as lines up to |g| = 1, where the shortest mode crosses it at the limit, and
+# each named above its line's top, where no mode's line can be: every |g_j| <= 1 below the limit.
+# Each label ends at its line, unless the panel's edge is too near; the limit's above the other.
+set arrow 3 from half_step, graph 0 to half_step, first 1 nohead dashtype 3 linecolor "gray30"
 if (half_label_left) {
-    set label 3 sprintf("mnoj = 1/2: %g", half_step) at first half_step, first 1.03 right \
+    set label 3 sprintf("mnoj = 1/2: %g", half_step) at first half_step, first 1.012 right \
         offset character -0.3, 0 boxed front font ",11"
 } else {
-    set label 3 sprintf("mnoj = 1/2: %g", half_step) at first half_step, first 1.01 left \
+    set label 3 sprintf("mnoj = 1/2: %g", half_step) at first half_step, first 1.012 left \
         offset character 0.3, 0 boxed front font ",11"
 }
-set arrow 2 from limit_step, graph 0 to limit_step, graph 1 nohead dashtype 2 linecolor "black"
-if (limit_label_right) {
-    set label 2 limit_label at first limit_step, first 1.03 left offset character 0.3, 0 \
-        boxed front font ",11"
-} else {
-    set label 2 limit_label at first limit_step, first 1.01 right offset character -0.3, 0 \
-        boxed front font ",11"
-}
+set arrow 2 from limit_step, graph 0 to limit_step, first 1 nohead dashtype 2 linecolor "black"
+set label 2 limit_label at first limit_step, first 1.03 right offset character -0.3, 0 \
+    boxed front font ",11"
 # The program's time step too, where it lies inside the close-up, named in the title, where no
 # label can lie over a line.
 if (time_step_near) {
-    set arrow 4 from time_step, graph 0 to time_step, graph 1 nohead dashtype 4 linecolor "gray30"
+    set arrow 4 from time_step, graph 0 to time_step, first 1 nohead dashtype 4 linecolor "gray30"
     set title sprintf("Close to the limit: mode %d reaches |g| = 1 first; dash-dotted, the program's %g", \
         modes, time_step) offset 0, -0.3
 }
-# Each line named on itself, where it is inside the close-up.
+# Each line named on itself, where it is inside the close-up; where the lines lie too close
+# together for that, in a key in the corner below |g| = 1 to the right of the limit, which no
+# line reaches.
 do for [k = 1:|label_x|] {
     if (label_x[k] == label_x[k]) {
         set label 10 + k sprintf("mode %d", closest + k - 1) at label_x[k], label_y[k] center \
             boxed front textcolor palette cb closest + k - 1 font ",11"
     }
 }
+if (closeup_key) {
+    set key inside right bottom opaque font ",11" samplen 2
+}
 plot for [k = 1:modes - closest + 1] "closeup.dat" using 1:k + 1 with lines linewidth 1.5 \
-         linecolor palette cb closest + k - 1, \
-     1 with lines dashtype 2 linecolor "gray40"
+         linecolor palette cb closest + k - 1 title closeup_key ? sprintf("mode %d", closest + k - 1) : "", \
+     1 with lines dashtype 2 linecolor "gray40" notitle
 unset colorbox
 unset arrow
 unset label

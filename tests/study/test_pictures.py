@@ -80,6 +80,24 @@ def test_stability_panels(grid):
     assert arrays["tried_label"][2].endswith("the limit")
 
 
+@pytest.mark.parametrize("grid, key", [(STORED, 0), (shaped(N=3), 0), (shaped(N=6), 0), (shaped(N=80), 1)],
+                         ids=["stored", "three nodes", "six nodes", "eighty nodes"])
+def test_the_closeup_names_each_line_clear_of_the_others(grid, key):
+    """Each close-up line inside the panel named on itself, a label's height clear of every
+    other line and label; where the lines lie closer together than that, named in a key."""
+    panels, settings, arrays = pictures.stability_picture(grid)
+    (closeup,) = panels["closeup"]
+    assert settings["closeup_key"] == key
+    spots = [(x, y, k) for k, (x, y) in enumerate(zip(arrays["label_x"], arrays["label_y"])) if x == x]
+    assert key or spots
+    for x, y, k in spots:
+        lines = [np.interp(x, closeup[:, 0], closeup[:, 1 + j]) for j in range(closeup.shape[1] - 1)]
+        assert lines[k] == pytest.approx(y, abs=1e-3) and 0.9 < y < 1.04
+        assert all(abs(line - y) > 0.012 for j, line in enumerate(lines) if j != k)
+        assert all(abs(x - other_x) > (closeup[-1, 0] - closeup[0, 0]) / 8 or abs(y - other_y) > 0.012
+                   for other_x, other_y, j in spots if j != k)
+
+
 @pytest.mark.parametrize("grid", [shaped(Tmin=200, Tmax=200, Tstart=200.0), shaped(N=3, Tmin=100, Tmax=400, Tstart=250.0)],
                          ids=["one temperature throughout", "three nodes started on the line"])
 def test_a_panel_with_nothing_to_show_says_so(grid):

@@ -111,21 +111,8 @@ def stability_picture(rod):
     if not clipped:
         low, high = min(low, sawtooth.min()), max(high, sawtooth.max())
     pad = 0.08 * (high - low or 1)
-    # Each close-up line named on itself, where it is inside the close-up, the shorter modes,
-    # which are steeper, further left; a label's half width is about a sixteenth of the panel.
-    margin = (near_to - near_from) / 16
-    label_x, label_y = [], []
-    for j in range(closest, modes + 1):
-        candidates = [half * (1 - 0.0192 + 0.0192 * (modes - j))] + \
-            list(near_from + (near_to - near_from) * np.arange(1, 100) / 100)
-        spot = math.nan, math.nan
-        for x in candidates:
-            y = abs(scheme.factors(rod, rod.factor_for(x))[j - 1])
-            if near_from + margin < x < near_to - margin and 0.905 < y < 1.035:
-                spot = x, y
-                break
-        label_x.append(spot[0])
-        label_y.append(spot[1])
+    labels = closeup_labels(rod, closest, near_from, near_to)
+    unnamed = [(math.nan, math.nan)] * (modes - closest + 1)
     panels = {
         "factors": [factors(dt, 1)],
         "closeup": [factors(near, closest)],
@@ -141,7 +128,7 @@ def stability_picture(rod):
         "modes": modes, "closest": closest, "mode_tics": 1 if modes <= 20 else thinned(modes, 10),
         "time_step": rod.time, "half_step": half, "limit_step": limit, "axis_end": end,
         "axis_unit": unit, "near_from": near_from, "near_to": near_to,
-        "time_step_near": int(near_from < rod.time < near_to),
+        "time_step_near": int(near_from < rod.time < near_to), "closeup_key": int(labels is None),
         "time_step_left": int(rod.time < 0.5 * end),
         "after": stability.AFTER, "runs": stability.RUNS, "last_node": rod.M,
         "node_tics": 2 * thinned(rod.N, 20), "low": low - pad, "high": high + pad,
@@ -154,12 +141,37 @@ def stability_picture(rod):
                   above, ", clipped" if clipped else ""), "%g, the limit" % stability.shown_limit(rod)[1]],
               "tried_label": ["%g, below the limit" % below, "%g, above the limit" % above,
                               "%g, the limit" % stability.shown_limit(rod)[1]],
-              "label_x": label_x, "label_y": label_y}
+              "label_x": [x for x, _ in labels or unnamed], "label_y": [y for _, y in labels or unnamed]}
     settings["limit_label"] = "this grid's limit: %g" % stability.shown_limit(rod)[1]
-    # A label of about a fifth of the close-up's width fits beside its line, or goes the other way.
-    settings["half_label_left"] = int(half - near_from > 0.2 * (near_to - near_from))
-    settings["limit_label_right"] = int(near_to - limit > 0.25 * (near_to - near_from))
+    # The label of mnoj = 1/2, about a sixth of the close-up's width, fits to the left of its
+    # line, or goes the other way; the limit's, about a quarter, always has room on its left.
+    settings["half_label_left"] = int(half - near_from > 0.17 * (near_to - near_from))
     return panels, settings, arrays
+
+
+def closeup_labels(rod, closest, near_from, near_to):
+    """Where each close-up line is named on itself: inside the close-up, the shorter modes, which
+    are steeper, further left, and clear of the other lines and labels; NaN for a line outside
+    the close-up. A label is about an eighth of the panel wide and a twelfth of |g| = 0.1 high.
+    None, so that a key names the lines, where a line inside has no such place."""
+    modes, half = rod.interior, rod.step_for(0.5)
+    width, height = (near_to - near_from) / 8, 0.012
+    x = np.concatenate(([half * (1 - 0.0192 + 0.0192 * (modes - j)) for j in range(closest, modes + 1)],
+                        near_from + (near_to - near_from) * np.arange(1, 100) / 100))
+    g = np.abs([scheme.factors(rod, rod.factor_for(d))[closest - 1:] for d in x])
+    inside = (near_from + width / 2 < x) & (x < near_to - width / 2)
+    spots = []
+    for k in range(modes - closest + 1):
+        shown = inside & (0.905 < g[:, k]) & (g[:, k] < 1.035)
+        clear = shown & np.all((np.abs(g - g[:, [k]]) > height) | (np.arange(g.shape[1]) == k), axis=1)
+        for spot_x, spot_y in filter(lambda spot: not math.isnan(spot[0]), spots):
+            clear &= (np.abs(x - spot_x) > width) | (np.abs(g[:, k] - spot_y) > height)
+        # The line's own place first, then from left to right.
+        found = [i for i in [k] + list(range(modes - closest + 1, len(x))) if clear[i]]
+        if shown.any() and not found:
+            return None
+        spots.append((x[found[0]], g[found[0], k]) if found else (math.nan, math.nan))
+    return spots
 
 
 def convergence(rod):
