@@ -80,6 +80,21 @@ def test_stability_panels(grid):
     assert arrays["tried_label"][2].endswith("the limit")
 
 
+@pytest.mark.parametrize("grid", [STORED, shaped(time=700), shaped(N=11, L=2.7, C=0.83, K=0.0137, time=37, Tstart=250.3)],
+                         ids=["stored", "unstable, to 1e8", "a start of 250.3"])
+def test_the_colour_bar_is_labelled_where_the_interior_reaches(grid):
+    """The start and round temperatures either way, in short labels however far an unstable
+    run goes, each where its temperature's colour is, within the interior's range."""
+    history = scheme.stepped(grid)
+    _, _, arrays = pictures.temperature(grid, history)
+    labels, at = arrays["colour_label"], np.array(arrays["colour_at"])
+    assert "%g" % grid.Tstart in labels and len(labels) >= 3 and (np.diff(at) > 0).all()
+    for label, position in zip(labels, at):
+        assert len(label) <= 6, label
+        assert float(label) == pytest.approx(grid.Tstart + np.sign(position) * position ** 2, rel=1e-9)
+        assert history.min() <= float(label) <= history.max()
+
+
 @pytest.mark.parametrize("grid, key", [(STORED, 0), (shaped(N=3), 0), (shaped(N=6), 0), (shaped(N=80), 1)],
                          ids=["stored", "three nodes", "six nodes", "eighty nodes"])
 def test_the_closeup_names_each_line_clear_of_the_others(grid, key):

@@ -47,11 +47,14 @@ def temperature(rod, history):
     low, high = padded(min(rod.range[0], history.min()), max(rod.range[1], history.max()))
     shown_difference = difference[np.array(shown) - 1]
     difference_low, difference_high = padded(min(0, shown_difference.min()), max(0, shown_difference.max()))
-    # The colour scale labelled at round changes either way, a tenth, a half and the whole of the
-    # largest round size the spread reaches, where the interior reaches them.
+    # The colour scale labelled at the start and at changes either way of about a tenth, a half
+    # and the whole of the largest round size the spread reaches, each at the nearest whole tenth
+    # of that size, so that its label stays short however far the interior goes; where the
+    # interior reaches them.
     unit = max(u for u in (10.0 ** e * m for e in range(-3, 30) for m in (1, 2, 5)) if u <= spread)
-    labels = [d * unit for d in (-1, -0.5, -0.1, 0, 0.1, 0.5, 1)
-              if history.min() <= rod.Tstart + d * unit <= history.max()] or [change.min(), change.max()]
+    near = [rod.Tstart] + [round((rod.Tstart + d * unit) / (unit / 10)) * unit / 10 for d in (-1, -0.5, -0.1, 0.1, 0.5, 1)]
+    labels = [t - rod.Tstart for t in sorted(near) if history.min() <= t <= history.max()] or \
+        [change.min(), change.max()]
     squeezed = np.sign(change) * np.sqrt(np.abs(change))
     panels = {
         "points": [np.column_stack((nodes, np.concatenate(([rod.Tmin], history[n - 1], [rod.Tmax]))))
