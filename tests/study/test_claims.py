@@ -103,12 +103,14 @@ SIDES = {
     "the start at the hot end": (dict(Tstart=400.0), {"ends_around_start", "both_jump", "peaks_inward", "same_steps"}),
     "the start above the ends": (dict(Tstart=500.0), {"ends_around_start"}),
     "mnoj exactly 1/2": (dict(time=625), set()),
-    "mnoj between 1/2 and the limit": (dict(time=629), {"weights", "bounded_input", "slowest_is_1", "order_2"}),
+    "mnoj between 1/2 and the limit": (dict(time=629), {"weights", "bounded_input", "slowest_is_1", "order_2",
+                                                            "front_unseen", "layer_thin", "slower", "later_1"}),
     "twenty steps, before the second peak": (dict(steps=20), {"turns"}),
     "six hundred steps above the limit": (dict(time=630, steps=600), {"turns", "later_10", "later_1"}),
     "three thousand steps": (dict(steps=3000, N=8), {"middle"}),
-    "three nodes": (dict(N=3), {"little_above", "nodes_plural"}),
-    "one step": (dict(steps=1), {"steps_plural"}),
+    "three nodes": (dict(N=3), {"little_above", "nodes_plural", "front_unseen", "slower", "later_1"}),
+    "one step": (dict(steps=1), {"steps_plural", "front_unseen"}),
+    "a quarter, the change seen to the middle": (dict(time=312), {"front_unseen"}),
     "eighty nodes and three hundred steps": (dict(N=80, steps=300), {"pipe_buffer"}),
 }
 

@@ -105,11 +105,11 @@ def test_settling_within_ten(case):
     assert far[-1] < 10 <= far[-2]
 
 
-def test_the_slowest_mode_catches_up(case):
-    """Where the slowest held mode's rate part catches up with its coefficient part."""
+def test_the_longest_mode_catches_up(case):
+    """Where the longest held mode's rate part catches up with its coefficient part."""
     grid, found, _ = case
     if found["catch_up_step"] is None:
         pytest.skip("the rate part never catches up on this rod")
-    _, _, parts = sources.slowest_held(grid)
+    _, _, parts = sources.longest_held(grid)
     before, after = parts(found["catch_up_step"] - 1), parts(found["catch_up_step"])
     assert abs(before[0]) >= abs(before[1]) and abs(after[0]) < abs(after[1])

@@ -92,8 +92,8 @@ def near_the_ends(rod):
     claims = {"ahead": (abs(lost) > moved and abs(gained) > moved, "after one step the report has moved next "
                         "to the ends more than the heat equation",
                         "the report by %g and %g, the heat equation by %g" % (lost, gained, moved)),
-              "layer_thin": (width < rod.L, "the layer one step in is thinner than the spacing",
-                             "it is %g wide, the spacing %g" % (width, rod.L))}
+              "layer_thin": (width <= rod.L / 2, "the layer one step in is much thinner than the spacing",
+                             "it is %g wide, the spacing %g, and it must be at most half" % (width, rod.L))}
     return found, claims
 
 

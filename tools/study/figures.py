@@ -6,7 +6,7 @@ from . import accuracy, exact, refinement, report, rod, scheme, settling, source
 
 SUBJECTS = (rod.figures, scheme.figures, exact.figures, report.figures, accuracy.near_the_ends,
             accuracy.the_turns, accuracy.the_peaks, stability.the_limit, stability.the_runs,
-            settling.figures, refinement.figures, sources.first_and_last, sources.the_slowest_mode,
+            settling.figures, refinement.figures, sources.first_and_last, sources.the_longest_mode,
             sources.the_sixth)
 
 

@@ -49,13 +49,17 @@ def percent(value):
 
 def bound(count, direction):
     """A positive bound to COUNT significant digits, rounded in its safe direction ("up" for an
-    upper bound, "down" for a lower one), in exponent form without padding: 5e-13, 4.6e-6."""
+    upper bound, "down" for a lower one), below 1 in exponent form without padding: 5e-13, 4.6e-6,
+    64."""
     def form(value):
         if not math.isfinite(value):
             return plain(value)
         if value == 0:
             return "0"
-        mantissa, exponent = ("%.*e" % (count - 1, rounding.significant(value, count, direction))).split("e")
+        bounded = rounding.significant(value, count, direction)
+        if bounded >= 1:
+            return plain(bounded)
+        mantissa, exponent = ("%.*e" % (count - 1, bounded)).split("e")
         return "%se%d" % (mantissa, int(exponent))
     return form
 

@@ -77,6 +77,15 @@ def rounding_margin(closed):
     return float(edge[n, i]), n + 1, i + 1, closed[n, i]
 
 
+def front_unseen(rod, text):
+    """Whether the change the ends start soon comes too small to show in six digits: after some
+    step n before it has reached the middle, the report shows the start at node n from either
+    end, the front that the change has just reached; and the last step it could be after."""
+    start, lines = "%g" % rod.Tstart, [line.split() for line in text.splitlines()]
+    last = min(rod.steps, (rod.interior + 1) // 2)
+    return any(lines[n - 1][n - 1] == lines[n - 1][-n] == start for n in range(1, last + 1)), last
+
+
 def figures(rod):
     """The report's size, how far the closed form is from it, and the rounding margin."""
     history = scheme.report(rod)
@@ -84,6 +93,7 @@ def figures(rod):
     text = format_report(history)
     apart = float(np.abs(closed - history).max())
     nearest, step, node, value = rounding_margin(closed)
+    unseen, last = front_unseen(rod, text)
     differing = [k for k, (a, b) in enumerate(zip(format_report(closed).splitlines(), text.splitlines())) if a != b]
     found = {"report_bytes": (len(text), forms.grouped), "input_limit": (rod.input_limit, forms.grouped),
              "apart": (max(apart, 5e-324), forms.bound(1, "up")), "nearest_value": (value, forms.digits(10)),
@@ -96,5 +106,8 @@ def figures(rod):
                    "the margin to a rounding boundary", "they differ by %g, the margin is %g, and must be a thousand "
                    "times that" % (apart, nearest)),
         "same_bytes": (not differing, "the closed form prints the same bytes as the program",
-                       "line %d differs" % (differing[0] + 1) if differing else "")}
+                       "line %d differs" % (differing[0] + 1) if differing else ""),
+        "front_unseen": (unseen, "the change soon reaches a node by too little to show in six digits",
+                         "the report shows it at the front from both ends after every step up to %d, "
+                         "before it reaches the middle" % last)}
     return found, claims

@@ -59,6 +59,11 @@ def equation_within(rod, distance):
                         float(rod.time), 0.01)
 
 
+def a_little_more(this, that):
+    """Whether THIS is above THAT, by at most a tenth."""
+    return that < this <= 1.1 * that
+
+
 def figures(rod):
     """The slowest modes' time constants, their two factors, and how long the rod takes to come
     within 10 and within 1 of the straight line."""
@@ -69,8 +74,9 @@ def figures(rod):
              "cover": (rod.steps * rod.time / tau, forms.percent), "g1": (g1, forms.decimals(6)),
              "scheme_tau": (scheme_tau, forms.rounded), "space_factor": (space, forms.decimals(5)),
              "time_factor": (time, forms.decimals(5))}
-    claims = {"slower": (scheme_tau > tau / rod.time, "the scheme's slowest mode decays more slowly than "
-                         "the heat equation's", "it takes %.6g steps to fall by e, the heat equation %.6g"
+    claims = {"slower": (a_little_more(scheme_tau, tau / rod.time), "the scheme's slowest mode decays a "
+                         "little more slowly than the heat equation's", "it takes %.6g steps to fall by e, the heat "
+                         "equation %.6g, and the first must be above the second by at most a tenth"
                          % (scheme_tau, tau / rod.time)),
               "slowest_is_1": (abs(g1) == max(abs(scheme.factors(rod))), "the scheme's slowest mode is j = 1",
                                "mode %d is multiplied by %g a step, mode 1 by %g" % (
@@ -84,8 +90,8 @@ def figures(rod):
                       "within_%d_time" % distance: (t, forms.rounded),
                       "within_%d_equation" % distance: (t / rod.time, forms.rounded)})
         claims["later_%d" % distance] = (
-            steps is not None and steps >= t / rod.time,
-            "the scheme comes within %d of the straight line later than the heat equation" % distance,
-            "the scheme after %s steps, the heat equation after %.6g" % (steps, t / rod.time)
-            if steps is not None else "the scheme never settles")
+            steps is not None and t / rod.time <= steps <= max(1.1 * t / rod.time, math.ceil(t / rod.time)),
+            "the scheme comes within %d of the straight line a little later than the heat equation" % distance,
+            "the scheme after %s steps, the heat equation after %.6g, and the first must be at least the second "
+            "and above it by at most a tenth or the step that reaches it" % (steps, t / rod.time) if steps is not None else "the scheme never settles")
     return found, claims

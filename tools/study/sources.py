@@ -83,9 +83,9 @@ def first_and_last(rod):
     return found, claims
 
 
-def slowest_held(rod):
-    """The slowest mode that the start holds, and its coefficient part and rate part after N
-    steps, as a function of N."""
+def longest_held(rod):
+    """The longest mode that the start holds, its lowest j, and its coefficient part and rate
+    part after N steps, as a function of N."""
     j = np.arange(1, rod.M)
     held = np.abs(exact.coefficient(rod, j)) > 1e-9 * (abs(rod.Tstart - rod.Tmin) + abs(rod.Tmax - rod.Tstart))
     m = int(j[held][0]) if held.any() else 1
@@ -93,11 +93,11 @@ def slowest_held(rod):
     return m, g, lambda n: ((beta - b) * g ** n, b * (g ** n - math.exp(-exact.rate(rod, m) * n * rod.time)))
 
 
-def the_slowest_mode(rod):
-    """In the slowest mode the start holds, which part leads after the last step, and when the
+def the_longest_mode(rod):
+    """In the longest mode the start holds, which part leads after the last step, and when the
     rate part, which grows with the steps relative to the mode, catches up, while both are
     still within a double's range."""
-    m, g, parts = slowest_held(rod)
+    m, g, parts = longest_held(rod)
     own, rate = parts(rod.steps)
     same, last = None, math.floor(math.log(1e-300) / math.log(abs(g))) if 0 < abs(g) < 1 else 0
     if last > rod.steps and abs(parts(last)[0]) < abs(parts(last)[1]):
@@ -105,10 +105,10 @@ def the_slowest_mode(rod):
     found = {"slow_mode": (m, forms.whole), "slow_coefficients": (own, forms.digits(3)),
              "slow_rates": (rate, forms.digits(2)), "catch_up_step": (same, forms.grouped)}
     claims = {
-        "slowest_coefficients": (abs(own) > 10 * abs(rate), "in the slowest mode the coefficient part leads "
-                                 "after the last step", "in mode %d they are %.3g and %.3g, and the first must be ten times the "
+        "longest_coefficients": (abs(own) > 10 * abs(rate), "in the longest mode the start holds the coefficient "
+                                 "part leads after the last step", "in mode %d they are %.3g and %.3g, and the first must be ten times the "
                                  "second" % (m, own, rate)),
-        "catches_up": (same is not None and same > rod.steps, "the slowest mode's rate part catches up with its "
+        "catches_up": (same is not None and same > rod.steps, "the longest mode's rate part catches up with its "
                        "coefficient part after the last step",
                        "it catches up after step %s" % same if same is not None else "it never does")}
     return found, claims

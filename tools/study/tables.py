@@ -84,7 +84,7 @@ def split_table(rod):
 
 
 def modes_table(rod):
-    """The slowest modes' coefficients and decays after the last step."""
+    """The longest modes' coefficients and decays after the last step."""
     t = rod.steps * rod.time
     j = np.arange(1, min(3, rod.M - 1) + 1)
     beta, b = scheme.coefficients(rod)[j - 1], exact.coefficient(rod, j)
