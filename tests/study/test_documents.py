@@ -185,6 +185,7 @@ OTHER = (dict(FIGURES, answer=(None, forms.grouped), share=(float("inf"), forms.
     (forms.bound(2, "up"), 4.51e-6, "4.6e-6"), (forms.bound(2, "down"), 5.69e-7, "5.6e-7"),
     (forms.bound(1, "up"), 1.2e-17, "2e-17"), (forms.bound(2, "up"), 63.77, "64"), (forms.bound(2, "up"), 2.11, "2.2"),
     (forms.bound(2, "down"), 1.0, "1"), (forms.grouped, 45540, "45,540"), (forms.percent, 0.0394, "4%"),
+    (forms.percent, 0.00228, "0.2%"), (forms.percent, 0.00998, "1%"),
     (forms.listed(forms.whole), [1, 7, 90], "1, 7 and 90"), (forms.order, None, "unstable")])
 def test_a_figure_is_written_as_a_reader_expects(form, value, text):
     """A bound rounded in its safe direction, in exponent form only below 1, and the other

@@ -140,11 +140,15 @@ def the_turns(rod):
 
 
 def the_peaks(rod):
-    """Each node near an end peaks later than its neighbour nearer the end; the two ends alike;
-    and the series' rounding below every difference shown."""
-    difference, sizes, _, shown = of_report(rod)
+    """Each node near an end peaks later than its neighbour nearer the end, the next node in
+    making the largest difference's second peak; the two ends alike; and the series' rounding
+    below every difference shown."""
+    difference, sizes, where, shown = of_report(rod)
     peak_at, ends = peaks(difference), ends_followed(rod)
-    broken = ""
+    first, _, second = turns(sizes)
+    inward = {1: 2, rod.interior: rod.interior - 1}.get(where[first - 1])
+    broken = "" if ends > 1 and where[second - 1] == inward else \
+        "the first peak is at node %d, the second at node %d" % (where[first - 1], where[second - 1])
     # Later, or both still growing at the last step.
     for k in range(2, ends + 1):
         for i, j in ((k, k - 1), (rod.interior - k + 1, rod.interior - k + 2)):
@@ -161,7 +165,7 @@ def the_peaks(rod):
     rounding = exact.reordered(rod)
     return {}, {
         "peaks_inward": (not broken, "each node near an end peaks later than its neighbour nearer the end, "
-                         "or is still growing", broken),
+                         "or is still growing, and the next node in makes the second peak", broken),
         "same_steps": (same and not flat, "the cold end's nodes peak after the same steps as the hot end's",
                        broken if flat else "node 1 peaks after step %d, node %d after step %d"
                        % (peak_at[0], rod.interior, peak_at[-1])),

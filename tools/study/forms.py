@@ -43,8 +43,9 @@ def counted(count, noun):
 
 
 def percent(value):
-    """A share as a whole percentage: 4%."""
-    return "%.0f%%" % (100 * value)
+    """A share as a whole percentage, 4%, or below 1% to one significant digit, 0.2%."""
+    share = 100 * value
+    return "%.0f%%" % share if share == 0 or share >= 0.995 else "%.1g%%" % share
 
 
 def bound(count, direction):
