@@ -24,6 +24,8 @@ CXX = os.environ.get("HEAT_CXX", "c++")
 LIMIT = 120
 
 STORED = rod.read(SOURCE)
+# A rod of the tests' own, whatever is stored, for properties that hold for some rods only.
+BASE = rod.Rod(Tmin=100, Tmax=400, Tstart=200.0, N=20, L=5.0, C=0.46, K=0.0092, time=20, steps=90)
 # The documents' commands run the build in build/ at the top of the repository.
 top_build = pytest.mark.skipif(
     os.path.realpath(HEAT) != os.path.realpath(os.path.join(SOURCE, "build", "heat")),
@@ -33,6 +35,11 @@ top_build = pytest.mark.skipif(
 def shaped(**changes):
     """The stored rod with CHANGES."""
     return dataclasses.replace(STORED, **changes)
+
+
+def based(**changes):
+    """The tests' own rod with CHANGES."""
+    return dataclasses.replace(BASE, **changes)
 
 
 def run(command, **options):

@@ -1,15 +1,13 @@
 """Every parameter set that the setter accepts gives the study's figures and claims, or names
 each claim that no longer holds with the numbers that break it; never an exception."""
 
-import dataclasses
-
 import numpy as np
 import pytest
-from conftest import STORED, shaped
+from conftest import BASE, STORED, based, shaped
 from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
-from study import figures, pictures, rod, scheme, tables
+from study import figures, pictures, scheme, tables
 
 EDGES = {
     "start at the cold end": dict(Tstart=100.0),
@@ -94,8 +92,7 @@ def test_generated_sets(N, steps, time, Tmin, Tmax, Tstart, L):
                                             Tstart=Tstart, L=L)))
 
 
-# A rod of its own, whatever is stored: every claim holds for it.
-BASE = rod.Rod(Tmin=100, Tmax=400, Tstart=200.0, N=20, L=5.0, C=0.46, K=0.0092, time=20, steps=90)
+# Every claim holds for the tests' own rod.
 # Rods on the other side of claims' conditions, and the claims that then fail.
 SIDES = {
     "the start at the cold end": (dict(Tstart=100.0), {"ends_around_start", "both_jump", "peaks_inward", "same_steps",
@@ -122,6 +119,6 @@ SIDES = {
 def test_claims_on_both_sides(name):
     """Each claim named fails on its rod, and holds on the rod of its own."""
     changes, failing = SIDES[name]
-    _, claims = figures.study(dataclasses.replace(BASE, **changes))
+    _, claims = figures.study(based(**changes))
     assert {claim for claim in failing if claims[claim][0]} == set()
     assert all(figures.study(BASE)[1][claim][0] for claim in failing)

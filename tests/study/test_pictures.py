@@ -10,7 +10,7 @@ import time
 
 import numpy as np
 import pytest
-from conftest import HEAT, LIMIT, STORED, STUDY, run, shaped
+from conftest import BASE, HEAT, LIMIT, STORED, STUDY, based, run, shaped
 
 from study import Refused, exact, files, pictures, refinement, report, scheme, stability
 
@@ -39,7 +39,9 @@ def test_temperature_panels(grid):
         # the difference drawn below it.
         at_nodes = np.interp(np.arange(1, grid.N - 1), curve[:, 0], curve[:, 1])
         assert np.isin(np.arange(grid.N), np.round(curve[:, 0], 12)).all(), "the nodes are samples"
-        np.testing.assert_allclose(at_nodes, history[n - 1] - difference[:, 1], atol=1e-9)
+        # To the rounding of a difference from a report that may have grown without bound.
+        np.testing.assert_allclose(at_nodes, history[n - 1] - difference[:, 1],
+                                   atol=1e-9 * max(1, np.abs(history[n - 1]).max()))
         x = grid.L * np.arange(1, grid.N - 1)
         np.testing.assert_allclose(difference[:, 1], history[n - 1] - exact.solution(grid, x, n * grid.time))
         assert arrays["shown_time"][k] == n * grid.time
@@ -80,8 +82,8 @@ def test_stability_panels(grid):
     assert arrays["tried_label"][2].endswith("the limit")
 
 
-@pytest.mark.parametrize("grid", [STORED, shaped(time=700), shaped(N=11, L=2.7, C=0.83, K=0.0137, time=37, Tstart=250.3)],
-                         ids=["stored", "unstable, to 1e8", "a start of 250.3"])
+@pytest.mark.parametrize("grid", [BASE, based(time=700), based(N=11, L=2.7, C=0.83, K=0.0137, time=37, Tstart=250.3)],
+                         ids=["twenty nodes", "unstable, to 1e8", "a start of 250.3"])
 def test_the_colour_bar_is_labelled_where_the_interior_reaches(grid):
     """The start and round temperatures either way, in short labels however far an unstable
     run goes, each where its temperature's colour is, within the interior's range."""
@@ -95,8 +97,8 @@ def test_the_colour_bar_is_labelled_where_the_interior_reaches(grid):
         assert history.min() <= float(label) <= history.max()
 
 
-@pytest.mark.parametrize("grid, key", [(STORED, 0), (shaped(N=3), 0), (shaped(N=6), 0), (shaped(N=80), 1)],
-                         ids=["stored", "three nodes", "six nodes", "eighty nodes"])
+@pytest.mark.parametrize("grid, key", [(BASE, 0), (based(N=3), 0), (based(N=6), 0), (based(N=80), 1)],
+                         ids=["twenty nodes", "three nodes", "six nodes", "eighty nodes"])
 def test_the_closeup_names_each_line_clear_of_the_others(grid, key):
     """Each close-up line inside the panel named on itself, a label's height clear of every
     other line and label; where the lines lie closer together than that, named in a key."""
