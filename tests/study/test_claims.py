@@ -115,10 +115,13 @@ SIDES = {
 }
 
 
+def test_every_claim_holds_for_the_tests_own_rod():
+    assert [name for name, (holds, _, _) in figures.study(BASE)[1].items() if not holds] == []
+
+
 @pytest.mark.parametrize("name", SIDES)
 def test_claims_on_both_sides(name):
-    """Each claim named fails on its rod, and holds on the rod of its own."""
+    """Each claim named fails on its rod, across its condition from the tests' own."""
     changes, failing = SIDES[name]
     _, claims = figures.study(based(**changes))
     assert {claim for claim in failing if claims[claim][0]} == set()
-    assert all(figures.study(BASE)[1][claim][0] for claim in failing)

@@ -106,7 +106,7 @@ def test_a_stop_at_the_start_up_and_during_the_last_rename(repository):
     os.mkdir(pictures)
     # figures, which works on a while after the imports, so that a test slowed by a loaded
     # machine still finds the command running when it sends the stop.
-    starting = [traced("openat", 0.004, [STUDY, "figures"]) + (number,) for number in sorted(files.STOPPING)]
+    starting = [traced("openat", 0.002, [STUDY, "figures"]) + (number,) for number in sorted(files.STOPPING)]
     setter = traced("rename", 0.6, [os.path.join(repository, "build", "study"), "set", "N", str(STORED.N + 1)])
     drawing = traced("rename", 0.6, [STUDY, "picture", "stability", "s.png"], cwd=pictures)
     ended = stopped([(tracer, pid, held_by(pid), number) for tracer, pid, number in starting] +
