@@ -96,27 +96,38 @@ def test_generated_sets(N, steps, time, Tmin, Tmax, Tstart, L):
 # Rods on the other side of claims' conditions, and the claims that then fail.
 SIDES = {
     "the start at the cold end": (dict(Tstart=100.0), {"ends_around_start", "both_jump", "peaks_inward", "same_steps",
-                                                      "proportion"}),
+                                                      "proportion", "ahead", "smooth_near_line"}),
     "the start at the hot end": (dict(Tstart=400.0), {"ends_around_start", "both_jump", "peaks_inward", "same_steps"}),
     "the start above the ends": (dict(Tstart=500.0), {"ends_around_start"}),
     "mnoj exactly 1/2": (dict(time=625), set()),
-    "mnoj between 1/2 and the limit": (dict(time=629), {"weights", "bounded_input", "slowest_is_1", "order_2",
-                                                            "front_unseen", "layer_thin", "slower", "later_1",
-                                                            "peaks_inward"}),
+    "mnoj between 1/2 and the limit": (dict(time=629), {
+        "weights", "bounded_input", "slowest_is_1", "order_2", "front_unseen", "layer_thin", "slower", "later_1",
+        "peaks_inward", "beyond_cancels_early", "catches_up", "longest_coefficients", "order_1_time", "spacing_wins",
+        "time_part", "time_smallest"}),
+    "above the limit": (dict(time=700), {"range", "margin"}),
     "twenty steps, before the second peak": (dict(steps=20), {"turns", "peaks_inward"}),
     "six hundred steps above the limit": (dict(time=630, steps=600), {"turns", "later_10", "later_1"}),
     "three thousand steps": (dict(steps=3000, N=8), {"middle"}),
     "three nodes": (dict(N=3), {"little_above", "nodes_plural", "front_unseen", "slower", "later_1",
-                                 "peaks_inward"}),
+                                 "peaks_inward", "cancel_last", "runs_together", "sixth_cancels"}),
+    "three nodes, one step": (dict(N=3, steps=1), {"early_near_end", "order_2_sixth"}),
+    "three nodes started on the line": (dict(N=3, Tstart=250.0), {"rounding_below", "sawtooth", "settles_at_mode"}),
     "six nodes, the second peak at the other end": (dict(N=6), {"peaks_inward"}),
     "one step": (dict(steps=1), {"steps_plural", "front_unseen"}),
     "a quarter, the change seen to the middle": (dict(time=312), {"front_unseen"}),
-    "eighty nodes and three hundred steps": (dict(N=80, steps=300), {"pipe_buffer"}),
+    "eighty nodes and three hundred steps": (dict(N=80, steps=300), {"pipe_buffer", "settles_at_mode",
+                                                                      "smooth_near_line"}),
+    # The sawtooth above the limit stays within the ends on a rod of eleven nodes from 250.3.
+    "eleven nodes": (dict(N=11, L=2.7, C=0.83, K=0.0137, time=37, Tstart=250.3), {"sawtooth"}),
+    # A value that the closed form and the time stepping print differently, on a rounding tie.
+    "a rounding tie": (dict(time=15, N=24, Tstart=150.0, K=0.0115), {"same_bytes", "margin"}),
 }
 
 
-def test_every_claim_holds_for_the_tests_own_rod():
-    assert [name for name, (holds, _, _) in figures.study(BASE)[1].items() if not holds] == []
+def test_every_claim_holds_for_the_tests_own_rod_and_fails_on_another():
+    claims = figures.study(BASE)[1]
+    assert [name for name, (holds, _, _) in claims.items() if not holds] == []
+    assert set(claims) == set().union(*(failing for _, failing in SIDES.values()))
 
 
 @pytest.mark.parametrize("name", SIDES)

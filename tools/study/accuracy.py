@@ -145,10 +145,10 @@ def the_peaks(rod):
     below every difference shown."""
     difference, sizes, where, shown = of_report(rod)
     peak_at, ends = peaks(difference), ends_followed(rod)
+    # The first peak next to an end, the second one node further in from either.
     first, _, second = turns(sizes)
-    inward = {1: 2, rod.interior: rod.interior - 1}.get(where[first - 1])
-    broken = "" if ends > 1 and where[second - 1] == inward else \
-        "the first peak is at node %d, the second at node %d" % (where[first - 1], where[second - 1])
+    broken = "" if ends > 1 and where[first - 1] in (1, rod.interior) and where[second - 1] in (2, rod.interior - 1) \
+        else "the first peak is at node %d, the second at node %d" % (where[first - 1], where[second - 1])
     # Later, or both still growing at the last step.
     for k in range(2, ends + 1):
         for i, j in ((k, k - 1), (rod.interior - k + 1, rod.interior - k + 2)):
