@@ -52,7 +52,8 @@ def temperature(rod, history):
     # of that size, so that its label stays short however far the interior goes; where the
     # interior reaches them.
     unit = max(u for u in (10.0 ** e * m for e in range(-3, 30) for m in (1, 2, 5)) if u <= spread)
-    near = [rod.Tstart] + [round((rod.Tstart + d * unit) / (unit / 10)) * unit / 10 for d in (-1, -0.5, -0.1, 0.1, 0.5, 1)]
+    tenth = unit / 10
+    near = [rod.Tstart] + [round((rod.Tstart + d * unit) / tenth) * tenth for d in (-1, -0.5, -0.1, 0.1, 0.5, 1)]
     labels = [t - rod.Tstart for t in sorted(near) if history.min() <= t <= history.max()] or \
         [change.min(), change.max()]
     squeezed = np.sign(change) * np.sqrt(np.abs(change))

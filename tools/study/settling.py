@@ -89,9 +89,11 @@ def figures(rod):
         found.update({"within_%d_steps" % distance: (steps, forms.grouped),
                       "within_%d_time" % distance: (t, forms.rounded),
                       "within_%d_equation" % distance: (t / rod.time, forms.rounded)})
+        equation = t / rod.time
         claims["later_%d" % distance] = (
-            steps is not None and t / rod.time <= steps <= max(1.1 * t / rod.time, math.ceil(t / rod.time)),
+            steps is not None and equation <= steps <= max(1.1 * equation, math.ceil(equation)),
             "the scheme comes within %d of the straight line a little later than the heat equation" % distance,
             "the scheme after %s steps, the heat equation after %.6g, and the first must be at least the second "
-            "and above it by at most a tenth or the step that reaches it" % (steps, t / rod.time) if steps is not None else "the scheme never settles")
+            "and above it by at most a tenth or the step that reaches it" % (steps, equation)
+            if steps is not None else "the scheme never settles")
     return found, claims

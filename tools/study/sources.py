@@ -106,8 +106,8 @@ def the_longest_mode(rod):
              "slow_rates": (rate, forms.digits(2)), "catch_up_step": (same, forms.grouped)}
     claims = {
         "longest_coefficients": (abs(own) > 10 * abs(rate), "in the longest mode the start holds the coefficient "
-                                 "part leads after the last step", "in mode %d they are %.3g and %.3g, and the first must be ten times the "
-                                 "second" % (m, own, rate)),
+                                 "part leads after the last step", "in mode %d they are %.3g and %.3g, and the first "
+                                 "must be ten times the second" % (m, own, rate)),
         "catches_up": (same is not None and same > rod.steps, "the longest mode's rate part catches up with its "
                        "coefficient part after the last step",
                        "it catches up after step %s" % same if same is not None else "it never does")}
