@@ -14,7 +14,6 @@ import numpy as np
 from . import TOOLS, Refused, accuracy, exact, files, refinement, scheme, stability
 
 
-
 def decades(values, above=0):
     """The whole powers of ten around the positive VALUES, with ABOVE more decades above."""
     return 10.0 ** math.floor(math.log10(values.min())), 10.0 ** (math.ceil(math.log10(values.max())) + above)
@@ -141,12 +140,12 @@ def stability_picture(rod):
         "Tmin": rod.Tmin, "Tmax": rod.Tmax,
         "palette": palette(modes),
     }
-    arrays = {"profile_label": ["%g, below the limit" % below, "%g, above the limit%s" % (
-                  above, ", clipped" if clipped else ""), "%g, the limit" % stability.shown_limit(rod)[1]],
-              "tried_label": ["%g, below the limit" % below, "%g, above the limit" % above,
-                              "%g, the limit" % stability.shown_limit(rod)[1]],
+    shown_step = stability.shown_limit(rod)[1]
+    tried = ["%g, below the limit" % below, "%g, above the limit" % above, "%g, the limit" % shown_step]
+    arrays = {"profile_label": [tried[0], tried[1] + (", clipped" if clipped else ""), tried[2]],
+              "tried_label": tried,
               "label_x": [x for x, _ in labels or unnamed], "label_y": [y for _, y in labels or unnamed]}
-    settings["limit_label"] = "this grid's limit: %g" % stability.shown_limit(rod)[1]
+    settings["limit_label"] = "this grid's limit: %g" % shown_step
     # The label of mnoj = 1/2, about a sixth of the close-up's width, fits to the left of its
     # line, or goes the other way; the limit's, about a quarter, always has room on its left.
     settings["half_label_left"] = int(half - near_from > 0.17 * (near_to - near_from))

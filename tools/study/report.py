@@ -81,7 +81,7 @@ def front_unseen(rod, text):
     """Whether the change the ends start soon comes too small to show in six digits: after some
     step n before it has reached the middle, the report shows the start at node n from either
     end, the front that the change has just reached; and the last step it could be after."""
-    start, lines = "%g" % rod.Tstart, [line.split() for line in text.splitlines()]
+    start, lines = format_value(rod.Tstart), [line.split() for line in text.splitlines()]
     last = min(rod.steps, (rod.interior + 1) // 2)
     return any(lines[n - 1][n - 1] == lines[n - 1][-n] == start for n in range(1, last + 1)), last
 

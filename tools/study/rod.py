@@ -162,16 +162,15 @@ def figures(rod):
         ("time_step", rod.time), ("capacity", rod.C), ("conductivity", rod.K), ("mnoj", rod.mnoj),
         ("a", rod.a), ("rod_length", rod.length), ("last_time", rod.steps * rod.time),
         ("range_low", rod.range[0]), ("range_high", rod.range[1]))})
+    ends = "the start is %g, the ends %g and %g" % (rod.Tstart, rod.Tmin, rod.Tmax)
     # Sentences that count nodes, modes or steps in the plural.
     claims = {"nodes_plural": (rod.interior > 1, "the interior nodes and the grid's modes are counted in the plural",
                                "there is %s" % forms.counted(rod.interior, "interior node")),
               "steps_plural": (rod.steps > 1, "the steps and the report's lines are counted in the plural",
                                "there is %s" % forms.counted(rod.steps, "step")),
-              "both_jump": (not rod.still_ends, "the start jumps from both ends",
-                            "the start is %g, the ends %g and %g" % (rod.Tstart, rod.Tmin, rod.Tmax)),
+              "both_jump": (not rod.still_ends, "the start jumps from both ends", ends),
               "ends_around_start": (rod.Tmin < rod.Tstart < rod.Tmax,
-                                    "the start lies between the cold end and the hot end",
-                                    "the start is %g, the ends %g and %g" % (rod.Tstart, rod.Tmin, rod.Tmax))}
+                                    "the start lies between the cold end and the hot end", ends)}
     return found, claims
 
 

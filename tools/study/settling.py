@@ -59,37 +59,33 @@ def equation_within(rod, distance):
                         float(rod.time), 0.01)
 
 
-def a_little_more(this, that):
-    """Whether THIS is above THAT, by at most a tenth."""
-    return that < this <= 1.1 * that
-
-
 def figures(rod):
     """The slowest modes' time constants, their two factors, and how long the rod takes to come
     within 10 and within 1 of the straight line."""
-    tau, g1 = time_constant(rod), scheme.factors(rod)[0]
+    g = scheme.factors(rod)
+    factors, tau, g1 = np.abs(g), time_constant(rod), g[0]
     scheme_tau = scheme_time_constant(rod) if 0 < g1 < 1 else math.inf
     space, time = spacing_factor(rod), time_factor(rod) if g1 > 0 else math.inf
     found = {"tau": (tau, forms.rounded), "tau_steps": (tau / rod.time, forms.rounded),
              "cover": (rod.steps * rod.time / tau, forms.percent), "g1": (g1, forms.decimals(6)),
              "scheme_tau": (scheme_tau, forms.rounded), "space_factor": (space, forms.decimals(5)),
              "time_factor": (time, forms.decimals(5))}
-    claims = {"slower": (a_little_more(scheme_tau, tau / rod.time), "the scheme's slowest mode decays a "
+    claims = {"slower": (tau / rod.time < scheme_tau <= 1.1 * tau / rod.time, "the scheme's slowest mode decays a "
                          "little more slowly than the heat equation's", "it takes %.6g steps to fall by e, the heat "
                          "equation %.6g, and the first must be above the second by at most a tenth"
                          % (scheme_tau, tau / rod.time)),
-              "slowest_is_1": (abs(g1) == max(abs(scheme.factors(rod))), "the scheme's slowest mode is j = 1",
+              "slowest_is_1": (abs(g1) == factors.max(), "the scheme's slowest mode is j = 1",
                                "mode %d is multiplied by %g a step, mode 1 by %g" % (
-                                   int(np.argmax(abs(scheme.factors(rod)))) + 1, max(abs(scheme.factors(rod))), g1)),
+                                   int(np.argmax(factors)) + 1, factors.max(), g1)),
               "spacing_wins": (space * time < 1, "the spacing's part wins",
                                "the two factors are %.5f and %.5f" % (space, time))}
     for distance in (10, 1):
         t = equation_within(rod, distance)
+        equation = t / rod.time
         steps = scheme_within(rod, distance) if settles(rod) else None
         found.update({"within_%d_steps" % distance: (steps, forms.grouped),
                       "within_%d_time" % distance: (t, forms.rounded),
-                      "within_%d_equation" % distance: (t / rod.time, forms.rounded)})
-        equation = t / rod.time
+                      "within_%d_equation" % distance: (equation, forms.rounded)})
         claims["later_%d" % distance] = (
             steps is not None and equation <= steps <= max(1.1 * equation, math.ceil(equation)),
             "the scheme comes within %d of the straight line a little later than the heat equation" % distance,
