@@ -492,8 +492,8 @@ def test_closed_standard_streams():
     closed too, or alone: the status tells, and nothing goes to standard output instead."""
     def closing(*numbers):
         return lambda: [os.close(number) for number in numbers]
-    cases = [(verb, closing(1)) for verb in (["shape"], ["figures"], ["table", "limit"], ["closed-form"])]
-    cases += [(["set", "N", "2"], closing(2)), (["shape"], closing(1, 2))]
+    cases = [(verb, closing(1)) for verb in (["figures"], ["figures"], ["table", "limit"], ["closed-form"])]
+    cases += [(["set", "N", "2"], closing(2)), (["figures"], closing(1, 2))]
     started = [subprocess.Popen([STUDY] + verb, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, preexec_fn=close) for verb, close in cases]
     said = [process.communicate(timeout=LIMIT) + (process.returncode,) for process in started]

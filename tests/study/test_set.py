@@ -111,7 +111,7 @@ def test_main_cpp_that_is_not_a_regular_file(repository, kind):
     with pytest.raises(Refused, match=why):
         rod.write(repository, [("N", "30")])
     if kind == "fifo":
-        done = study(repository, "shape")
+        done = study(repository, "figures")
         assert done.returncode == 1 and re.fullmatch(rb"study: .*main\.cpp is not a regular file\n", done.stderr)
     with open(path + ".kept", "rb") as kept:
         assert b"int N = %d;" % STORED.N in kept.read()

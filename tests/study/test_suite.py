@@ -1,15 +1,14 @@
-"""The suite itself, as CTest holds it: every study file is run, no test is filtered out, and
+"""The suite itself, as CTest holds it: every test file is run, no test is filtered out, and
 every test has a time limit."""
 
 import glob
 import json
 import os
 import shutil
-import subprocess
 
 import pytest
 
-from conftest import HEAT, LIMIT, SOURCE, run
+from conftest import HEAT, SOURCE, run
 
 BUILD = os.path.dirname(HEAT)
 
@@ -31,23 +30,14 @@ def properties(test):
     return {item["name"]: item["value"] for item in test.get("properties", [])}
 
 
-def test_every_study_file_runs_once_unfiltered(registered):
-    files = sorted(glob.glob(os.path.join(SOURCE, "tests", "study", "test_*.py")))
-    commands = [test["command"] for test in registered if test["name"].startswith("study.")]
+def test_every_test_file_runs_once_unfiltered(registered):
+    files = sorted(glob.glob(os.path.join(SOURCE, "tests", "*", "test_*.py")))
+    commands = [test["command"] for test in registered]
     run_files = sorted(word for command in commands for word in command if word.endswith(".py"))
     assert run_files == files
     for command in commands:
         options = command[command.index("pytest") + 1:]
         assert not {"-k", "-m", "--deselect", "--lf", "-x"} & set(options), command
-
-
-def test_every_test_of_the_program_is_registered(registered):
-    """As many CTest tests of the program as its test binary holds."""
-    binary = os.path.join(BUILD, "tests", "heat_test")
-    listed = subprocess.run([binary, "--gtest_list_tests"], capture_output=True, timeout=LIMIT, text=True)
-    held = [line for line in listed.stdout.splitlines() if line.startswith("  ")]
-    program = [test for test in registered if not test["name"].startswith("study.")]
-    assert held and len(program) == len(held)
 
 
 def test_every_test_has_a_time_limit(registered):

@@ -54,7 +54,6 @@ def table(grid, name):
 # does with the rod and them, its status None for 0.
 VERBS = {
     "figures": ("", lambda a: not a, lambda grid, a: emit(lines(figures.lines(figures.study(grid))))),
-    "shape": ("", lambda a: not a, lambda grid, a: emit("%d %d\n" % (grid.N, grid.steps))),
     "table": (" NAME", lambda a: len(a) == 1 and a[0] in tables.TABLES, lambda grid, a: table(grid, a[0])),
     "closed-form": ("", lambda a: not a, lambda grid, a: emit(report.format_report(
         scheme.closed_form(grid, range(1, grid.steps + 1))))),
