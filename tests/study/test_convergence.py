@@ -3,21 +3,15 @@ the settling against the slowest mode, the difference's turns and peaks."""
 
 import numpy as np
 import pytest
-from conftest import STORED, shaped
+from conftest import BASE, STORED, based, shaped
 
-from study import accuracy, exact, figures, refinement, scheme, settling
+from study import accuracy, exact, refinement, scheme, settling
 
 
-# Ninety steps, so that the finest grids are well inside the order's range whatever is stored.
-@pytest.mark.parametrize("grid", [shaped(steps=90), shaped(N=9, Tstart=300.0, steps=90)])
+@pytest.mark.parametrize("grid", [BASE, based(N=9, Tstart=300.0)])
 def test_the_observed_order_tends_to_2(grid):
     found = refinement.grids(grid)
     orders = refinement.orders(found)
-    if any(d is None for _, _, d in found):
-        # Above mnoj = 1/2 the finer grids are unstable, and the study says so.
-        holds, _, why = figures.study(grid)[1]["order_2"]
-        assert not holds and "unstable" in why and grid.mnoj > 0.5
-        return
     assert orders[-1] == pytest.approx(2, abs=0.05)
     for (coarse, _, d0), (fine, count, d1), order in zip(found, found[1:], orders):
         assert fine.L == coarse.L / 2 and fine.M == 2 * coarse.M
@@ -36,15 +30,11 @@ def test_a_grid_unstable_at_mnoj_is_marked():
 
 def test_the_refined_difference_is_the_grids_own():
     """A refined grid's difference, computed anew from its own time stepping."""
-    grid, count, difference = refinement.grids(STORED)[1]
-    if difference is None:
-        # The finer grid is unstable at this mnoj, and marked so.
-        assert STORED.mnoj > grid.limit
-        return
-    values = scheme.stepped(grid, count, STORED.mnoj)[-1]
+    grid, count, difference = refinement.grids(BASE)[1]
+    values = scheme.stepped(grid, count, BASE.mnoj)[-1]
     x = grid.L * np.arange(1, grid.N - 1)
     # To the rounding of thousands of steps against the closed form's.
-    assert np.abs(values - exact.solution(grid, x, STORED.steps * STORED.time)).max() == \
+    assert np.abs(values - exact.solution(grid, x, BASE.steps * BASE.time)).max() == \
         pytest.approx(difference, rel=1e-7)
 
 
@@ -58,15 +48,11 @@ def crossings(sizes, decays, distance):
     return found[-1] if clear else None
 
 
-@pytest.mark.parametrize("grid", [STORED, shaped(N=7, Tstart=150.0), shaped(N=12, time=100),
-                                  shaped(Tstart=250.0)])
+@pytest.mark.parametrize("grid", [BASE, based(N=7, Tstart=150.0), based(N=12, time=100), based(Tstart=250.0)])
 def test_settling_agrees_with_the_slowest_mode(grid):
     """Late, one mode j is left: its size beta_j g_j^n max|sin| falls below d after
     ln(d / (|beta_j| max|sin|)) / ln|g_j| steps, the latest of all the modes'."""
     g = np.abs(scheme.factors(grid))
-    if g.max() >= 1:
-        assert not settling.settles(grid)
-        return
     sizes = np.abs(scheme.coefficients(grid)) * np.abs(scheme.modes(grid)).max(axis=1)
     for distance in (1, 0.1):
         predicted = crossings(sizes, np.log(g), distance)
@@ -77,12 +63,9 @@ def test_settling_agrees_with_the_slowest_mode(grid):
 
 
 def test_settling_found_by_stepping():
-    if not settling.settles(STORED):
-        assert figures.study(STORED)[0]["within_10_steps"][0] is None
-        return
-    n = settling.scheme_within(STORED, 10)
-    history = scheme.stepped(STORED, n)
-    far = np.abs(history - STORED.line[1:-1]).max(axis=1)
+    n = settling.scheme_within(BASE, 10)
+    history = scheme.stepped(BASE, n)
+    far = np.abs(history - BASE.line[1:-1]).max(axis=1)
     assert far[n - 1] < 10 <= far[n - 2]
 
 
@@ -90,11 +73,10 @@ def test_the_heat_equation_settles_at_its_slowest_rate():
     """Late, one term k is left, of size |b_k| sin(k pi x / len) at its largest node: the rod is
     within 1 of the line when the latest term falls below 1."""
     k = np.arange(1, 200)
-    sizes = np.abs(exact.coefficient(STORED, k)) * np.abs(np.sin(np.outer(k, STORED.x) * np.pi / STORED.length)).max(axis=1)
-    predicted = crossings(sizes, -exact.rate(STORED, k), 1)
-    if predicted is None:
-        pytest.skip("no term of this rod's series is so clearly the last to fall below 1")
-    assert settling.equation_within(STORED, 1) == pytest.approx(predicted, rel=0.05, abs=1)
+    sizes = np.abs(exact.coefficient(BASE, k)) * np.abs(np.sin(np.outer(k, BASE.x) * np.pi / BASE.length)).max(axis=1)
+    predicted = crossings(sizes, -exact.rate(BASE, k), 1)
+    assert predicted is not None, "one term is clearly the last to fall below 1"
+    assert settling.equation_within(BASE, 1) == pytest.approx(predicted, rel=0.05, abs=1)
 
 
 def test_turns_of_a_made_up_difference():

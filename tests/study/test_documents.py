@@ -1,19 +1,17 @@
 """The refresh: on a small repository of the test's own, whose figures follow from no parameter,
 and on a copy of this one."""
 
-import fcntl
 import hashlib
 import os
 import resource
 import signal
 import subprocess
 import sys
-import time
 
 import pytest
-from conftest import CXX, HEAT, LIMIT, SOURCE, STORED, STUDY, replaced_by, run, shaped, top_build
+from conftest import CXX, HEAT, LIMIT, SOURCE, STORED, STUDY, run, shaped, top_build
 
-from study import Refused, documents, files, forms
+from study import Refused, documents, forms
 
 README = """# A fixture
 
@@ -260,102 +258,10 @@ def test_a_fault_no_refresh_can_mend(small, figures, old, new, why):
     assert contents(small) == before
 
 
-@pytest.mark.parametrize("kind", ["fifo", "folder", "link"])
-def test_a_target_that_is_not_a_regular_file(small, kind):
-    edit(small, "tests/report.txt", *STALE)
-    replaced_by(os.path.join(small, "README.md"), kind)
-    before = contents(small)
-    with pytest.raises(Refused, match="README.md is (a symbolic link|not a regular file)"):
-        refresh(small)
-    assert contents(small) == before
-
-
 def test_the_program_older_than_main_cpp(small):
     os.utime(os.path.join(small, "main.cpp"))
     with pytest.raises(Refused, match="build/heat is older than main.cpp: build it again"):
         refresh(small)
-
-
-def test_a_second_refresh_at_once_refuses(small):
-    lock = os.open(small, os.O_RDONLY)
-    try:
-        fcntl.flock(lock, fcntl.LOCK_EX)
-        with pytest.raises(Refused, match="another refresh or setter is running in this repository"):
-            refresh(small)
-        assert refresh(small, check=True) == (0, []), "a check changes nothing and needs no lock"
-    finally:
-        os.close(lock)
-
-
-def test_a_write_that_fails_changes_nothing(small, monkeypatch):
-    edit(small, "tests/report.txt", *STALE)
-    edit(small, "README.md", "42<!--/answer-->", "41<!--/answer-->")
-    before = contents(small)
-    made = []
-    real = files.tempfile.mkstemp
-
-    def failing(**options):
-        if made:
-            raise OSError(28, "No space left on device")
-        made.append(real(**options))
-        return made[-1]
-    monkeypatch.setattr(files.tempfile, "mkstemp", failing)
-    with pytest.raises(Refused, match="cannot write beside .*: No space left on device"):
-        refresh(small)
-    assert contents(small) == before
-
-
-@pytest.mark.parametrize("number", sorted(files.STOPPING))
-def test_a_signal_during_the_renames_is_told_as_a_finished_refresh(small, monkeypatch, number):
-    """A stopping signal to the process after the first rename: every file is replaced, and the
-    refresh, done, says so, with its own status; it was held off until the last rename."""
-    edit(small, "tests/report.txt", *STALE)
-    edit(small, "README.md", "42<!--/answer-->", "41<!--/answer-->")
-    real, masks = os.replace, []
-
-    def replace(source, target):
-        real(source, target)
-        masks.append(signal.pthread_sigmask(signal.SIG_BLOCK, []))
-        os.kill(os.getpid(), number)
-    monkeypatch.setattr(files.os, "replace", replace)
-    previous = {n: signal.getsignal(n) for n in files.STOPPING}
-    files.stop_on_signals()
-    try:
-        status, said = refresh(small)
-    finally:
-        for n, handler in previous.items():
-            signal.signal(n, handler)
-    assert status == 0 and len(masks) == 2 and all(files.STOPPING <= mask for mask in masks)
-    with open(os.path.join(small, "README.md")) as readme:
-        assert "<!--answer-->42<!--/answer-->" in readme.read()
-    assert not [name for name in os.listdir(small) if name.startswith(".study.")]
-
-
-def test_an_edit_made_meanwhile_is_kept(small):
-    """README.md, stale, edited while the refresh works out its figures: nothing is replaced,
-    and the edit stays."""
-    edit(small, "tests/report.txt", *STALE)
-    edit(small, "README.md", "42<!--/answer-->", "41<!--/answer-->")
-
-    def figures():
-        edit(small, "README.md", "# A fixture", "# A fixture, edited")
-        return GIVEN
-    with pytest.raises(Refused, match="README.md was changed meanwhile: nothing was replaced$"):
-        documents.refresh(small, QUIET, figures, False, print, print)
-    with open(os.path.join(small, "README.md")) as readme:
-        assert readme.read().startswith("# A fixture, edited")
-    with open(os.path.join(small, "tests", "report.txt"), "rb") as stored:
-        assert stored.read() != run([HEAT]).stdout
-
-
-def test_a_read_only_document_is_not_replaced(small):
-    edit(small, "README.md", "42<!--/answer-->", "41<!--/answer-->")
-    edit(small, "tests/report.txt", *STALE)
-    os.chmod(os.path.join(small, "README.md"), 0o444)
-    before = contents(small)
-    with pytest.raises(Refused, match="README.md is read-only$"):
-        refresh(small)
-    assert contents(small) == before
 
 
 def test_the_users_shell_setup_reaches_no_document(small, monkeypatch):
@@ -426,52 +332,25 @@ def test_the_commands_of_the_engines_readme(work):
         assert out or "picture" in command, command
 
 
-def running(command):
-    """Whether a process of this machine runs COMMAND, from /proc."""
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open("/proc/%s/cmdline" % pid, "rb") as line:
-                if line.read().replace(b"\0", b" ").strip() == command.encode():
-                    return True
-        except OSError:
-            pass
-    return False
-
-
-def test_an_interrupted_refresh_changes_nothing(repository):
-    """Ctrl-C to the refresh's process group while the documents' commands run, one of them
-    waiting and taking a while to end once told to; a second signal during that clean-up, which
-    runs to its end all the same: nothing is changed, no command is left running and nothing is
-    left behind. The other stopping signals take the picture command's path, tested with the
-    pictures."""
-    # Waits of their own, told apart from any other test's running at the same time.
-    waiting, ending = "sleep 60.%d" % os.getpid(), "sleep 0.4%d" % os.getpid()
-    edit(repository, "README.md", "## Build and run\n", "## Build and run\n\n```\n$ trap '%s; exit' TERM; %s & wait\n```\n"
-         % (ending, waiting))
+def test_an_interrupted_refresh_and_the_next(repository):
+    """A stop while the documents' commands run: every command is ended, no file is changed and
+    nothing is left behind; the next refresh does the whole job."""
     edit(repository, "tests/report.txt", *STALE)
+    # A command that stops the refresh the first time it runs, and waits to be ended.
+    edit(repository, "README.md", "## Build and run\n", "## Build and run\n\n```\n$ [ -e build/stopped ] || "
+         "{ touch build/stopped; kill -TERM $PPID; sleep 60.%d; }\n```\n" % os.getpid())
     before = contents(repository)
-    refresh = subprocess.Popen([os.path.join(repository, "build", "study"), "refresh"], cwd=repository,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
-    try:
-        deadline = time.monotonic() + LIMIT
-        while time.monotonic() < deadline and not running(waiting):
-            time.sleep(0.02)
-        os.killpg(refresh.pid, signal.SIGINT)
-        while time.monotonic() < deadline and not running(ending):
-            time.sleep(0.01)
-        os.killpg(refresh.pid, signal.SIGTERM)
-        _, said = refresh.communicate(timeout=LIMIT)
-    finally:
-        refresh.kill()
-    # One line of the stop, after the notice of a time step above the limit where there is one.
-    assert refresh.returncode == 128 + signal.SIGINT and said.count(b"study: ") == 1, said
-    assert said.endswith(b"study: interrupted: nothing was changed\n")
-    # The pictures that the documents' commands drew into build/ are theirs; nothing else moved.
+    os.makedirs(os.path.join(repository, "tmp"))
+    quiet = dict(os.environ, TMPDIR=os.path.join(repository, "tmp"))
+    done = run([os.path.join(repository, "build", "study"), "refresh"], cwd=repository, env=quiet)
+    assert done.returncode == 128 + signal.SIGTERM and done.stderr.endswith(b"study: stopped by SIGTERM\n")
     after = contents(repository)
     assert {k: v for k, v in after.items() if not k.startswith("build/")} == \
         {k: v for k, v in before.items() if not k.startswith("build/")}
-    assert not [k for k in after if os.path.basename(k).startswith((".picture.", ".study."))]
-    assert not running(waiting) and not running(ending)
+    assert os.listdir(os.path.join(repository, "tmp")) == []
+    assert run(["pgrep", "-f", "sleep 60.%d" % os.getpid()]).returncode == 1, "a command is still running"
+    assert study(repository, "refresh").returncode == 0
+    assert study(repository, "refresh", "--check").returncode == 0
 
 
 @pytest.mark.parametrize("where", ["a full disk", "a file-size limit"])
@@ -500,16 +379,3 @@ def test_closed_standard_streams():
     for out, error, status in said[:4]:
         assert (out, error, status) == (b"", b"study: standard output could not be written: Bad file descriptor\n", 1)
     assert said[4:] == [(b"", b"", 1)] * 2
-
-
-def test_a_report_of_the_refresh_that_cannot_be_written(small):
-    """The files are replaced, and the refresh says that its list of them could not be told."""
-    edit(small, "tests/report.txt", *STALE)
-
-    def closed(_):
-        raise Refused("standard output could not be written: Bad file descriptor")
-    with pytest.raises(Refused, match="^the files were replaced, but standard output could not be "
-                                      "written: Bad file descriptor$"):
-        documents.refresh(small, QUIET, lambda: GIVEN, False, print, closed)
-    with open(os.path.join(small, "tests", "report.txt"), "rb") as stored:
-        assert stored.read() == run([HEAT]).stdout

@@ -7,19 +7,19 @@ import math
 
 import numpy as np
 import pytest
-from conftest import STORED, shaped
+from conftest import BASE, based
 
-from study import exact, figures, report, scheme, sources, stability
+from study import exact, figures, scheme, sources, stability
 
 # Rods whose start holds the slowest mode, which the time constants follow.
-RODS = [STORED, shaped(N=9, Tstart=320.0, steps=40), shaped(N=30, time=10, steps=60, Tstart=240.0)]
+RODS = [BASE, based(N=9, Tstart=320.0, steps=40), based(N=30, time=10, steps=60, Tstart=240.0)]
 
 
 def values(grid):
     return {name: value for name, (value, _) in figures.study(grid)[0].items()}
 
 
-@pytest.fixture(scope="module", params=RODS, ids=["stored", "nine nodes", "thirty nodes"])
+@pytest.fixture(scope="module", params=RODS, ids=["twenty nodes", "nine nodes", "thirty nodes"])
 def case(request):
     return request.param, values(request.param), scheme.stepped(request.param)
 
@@ -64,10 +64,6 @@ def test_the_time_constants(case):
     ratio = projection(grid, exact.solution(grid, grid.x, t + found["tau"])) / \
         projection(grid, exact.solution(grid, grid.x, t))
     assert ratio == pytest.approx(1 / math.e, rel=1e-6)
-    if max(abs(scheme.factors(rod))) >= 1:
-        # The report of an unstable rod is swamped by its shortest mode; the study says so.
-        assert not figures.study(rod)[1]["later_10"][0]
-        return
     n, steps = round(found["scheme_tau"]), round(2 * found["scheme_tau"])
     stepped = scheme.stepped(grid, steps + n)
     ratio = projection(grid, stepped[steps + n - 1]) / projection(grid, stepped[steps - 1])
@@ -76,7 +72,6 @@ def test_the_time_constants(case):
 
 def test_the_report_and_its_steps(case):
     grid, found, history = case
-    assert found["report_bytes"] == len(report.format_report(history))
     sizes = np.abs(history - exact.at_nodes(grid, range(1, grid.steps + 1))).max(axis=1)
     assert found["largest_step"] == np.argmax(sizes) + 1
     assert {1, found["largest_step"], grid.steps} <= set(found["shown_steps"])
@@ -89,18 +84,13 @@ def test_the_limits(case):
     grid, found, _ = case
     assert scheme.factors(grid, grid.factor_for(stability.limit_step(grid)))[-1] == pytest.approx(-1)
     assert float(found["limit_step"]) <= stability.limit_step(grid) < float(found["limit_step"]) * (1 + 1e-5)
-    assert grid.factor_for(found["half_step"]) == pytest.approx(0.5)
     assert found["cos2"] == pytest.approx(math.cos(math.pi / (2 * grid.M)) ** 2, abs=1e-6)
-    assert grid.factor_for(found["sixth_time_step"]) == pytest.approx(1 / 6)
 
 
 def test_settling_within_ten(case):
     """The first step after which the report stepped on is within 10 of the line everywhere."""
     grid, found, _ = case
     n = found["within_10_steps"]
-    if n is None:
-        assert not all(abs(scheme.factors(grid)) < 1)
-        return
     far = np.abs(scheme.stepped(grid, n) - grid.line[1:-1]).max(axis=1)
     assert far[-1] < 10 <= far[-2]
 
@@ -108,8 +98,7 @@ def test_settling_within_ten(case):
 def test_the_longest_mode_catches_up(case):
     """Where the longest held mode's rate part catches up with its coefficient part."""
     grid, found, _ = case
-    if found["catch_up_step"] is None:
-        pytest.skip("the rate part never catches up on this rod")
+    assert found["catch_up_step"] is not None, "the rate part catches up on this rod"
     _, _, parts = sources.longest_held(grid)
     before, after = parts(found["catch_up_step"] - 1), parts(found["catch_up_step"])
     assert abs(before[0]) >= abs(before[1]) and abs(after[0]) < abs(after[1])

@@ -1,71 +1,117 @@
-"""The guards of the files written for the user, each on its own: the checks before opening
-are bypassed where a test shows what the opening itself guards against."""
+"""The files the commands write, as a user sees them: each replaced whole, its mode kept, a link
+followed; and Ctrl-C, SIGTERM and SIGHUP, which end any command with one line, leaving every file
+its old or its new self and nothing behind."""
 
+import dataclasses
 import os
-import threading
+import signal
+import stat
+import subprocess
+import time
 
 import pytest
+from conftest import LIMIT, STUDY, run
 
-from study import Refused, files
+from study import rod
 
-
-@pytest.fixture
-def unchecked(monkeypatch):
-    """read_target without its check beforehand, as when a link or a FIFO appears between the
-    check and the opening."""
-    monkeypatch.setattr(files, "check_target", lambda path: None)
+STOPS = [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]
 
 
-def test_a_link_is_not_followed_when_opened(work, unchecked):
-    target, link = os.path.join(work, "target"), os.path.join(work, "link")
-    with open(target, "w") as other:
-        other.write("someone else's")
-    os.symlink(target, link)
-    with pytest.raises(Refused, match="^cannot read %s: Too many levels of symbolic links$" % link):
-        files.read_target(link)
+def picture(folder, path, **options):
+    return run([STUDY, "picture", "stability", path], cwd=folder, **options)
 
 
-def test_a_fifo_is_not_waited_on_when_opened(work, unchecked):
-    fifo = os.path.join(work, "fifo")
-    os.mkfifo(fifo)
-    found = []
-    reader = threading.Thread(target=lambda: found.append(pytest.raises(Refused, files.read_target, fifo)))
-    reader.start()
-    reader.join(10)
-    if reader.is_alive():
-        # Lets the waiting open return, so that the test ends.
-        os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
-        reader.join()
-        pytest.fail("the FIFO was waited on")
-    assert str(found[0].value) == "%s is not a regular file" % fifo
+def fake_gnuplot(work, script):
+    """The environment with a gnuplot of the test's own, the shell SCRIPT, first on PATH, and
+    the temporary files in a folder of the test's own, tmp."""
+    fake = os.path.join(work, "bin")
+    os.makedirs(fake, exist_ok=True)
+    os.makedirs(os.path.join(work, "tmp"), exist_ok=True)
+    with open(os.path.join(fake, "gnuplot"), "w") as out:
+        out.write("#!/bin/sh\n" + script)
+    os.chmod(os.path.join(fake, "gnuplot"), 0o755)
+    return dict(os.environ, PATH=fake + os.pathsep + os.environ["PATH"], TMPDIR=os.path.join(work, "tmp"))
 
 
-def test_the_targets_are_checked_again_before_the_renames(work, monkeypatch):
-    """A target that turns into a link while the new files are written: nothing is replaced."""
-    paths = [os.path.join(work, name) for name in ("a", "b")]
-    for path in paths:
-        with open(path, "w") as old:
-            old.write("old")
-    real = os.chmod
-
-    def chmod(path, mode):
-        real(path, mode)
-        if len(os.listdir(work)) == 4:
-            os.replace(paths[1], paths[1] + ".kept")
-            os.symlink(paths[1] + ".kept", paths[1])
-    monkeypatch.setattr(files.os, "chmod", chmod)
-    with pytest.raises(Refused, match="^%s is a symbolic link$" % paths[1]):
-        files.install([(path, b"old", b"new") for path in paths])
-    with open(paths[0]) as first:
-        assert first.read() == "old"
-    assert sorted(os.listdir(work)) == ["a", "b", "b.kept"]
+def test_modes(work):
+    """A new picture gets the mode the umask gives; a replaced one keeps its own."""
+    kept = os.path.join(work, "kept.png")
+    with open(kept, "wb") as earlier:
+        earlier.write(b"earlier")
+    os.chmod(kept, 0o600)
+    for path in ("new.png", "kept.png"):
+        assert picture(work, path, preexec_fn=lambda: os.umask(0o027)).returncode == 0
+    assert stat.S_IMODE(os.stat(os.path.join(work, "new.png")).st_mode) == 0o640
+    assert stat.S_IMODE(os.stat(kept).st_mode) == 0o600
+    assert sorted(os.listdir(work)) == ["kept.png", "new.png"]
 
 
-def test_a_new_file_leaves_the_umask_as_it_was(work):
-    umask = os.umask(0o027)
+def test_a_link_is_followed_and_stays(work):
+    os.symlink("target.png", os.path.join(work, "link.png"))
+    assert picture(work, "link.png").returncode == 0
+    assert os.readlink(os.path.join(work, "link.png")) == "target.png"
+    with open(os.path.join(work, "target.png"), "rb") as drawn:
+        assert drawn.read().startswith(b"\x89PNG")
+
+
+def test_a_folder_in_the_way(work):
+    os.makedirs(os.path.join(work, "s.png", "inside"))
+    done = picture(work, "s.png")
+    assert done.returncode == 1 and done.stderr.startswith(b"study: cannot write s.png: ")
+    assert done.stderr.count(b"\n") == 1
+    assert os.listdir(work) == ["s.png"] and os.listdir(os.path.join(work, "s.png")) == ["inside"]
+
+
+def gone(pid):
     try:
-        files.install([(os.path.join(work, "new"), None, b"new")])
-        assert os.umask(0o027) == 0o027
-    finally:
-        os.umask(umask)
-    assert os.stat(os.path.join(work, "new")).st_mode & 0o777 == 0o640
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return True
+    return False
+
+
+@pytest.mark.parametrize("number", STOPS)
+def test_a_stop_while_gnuplot_draws(work, number):
+    """A gnuplot that stops the command and waits: the command ends gnuplot, removes its folder,
+    says so in one line and ends with 128 + n; the earlier picture stays."""
+    environment = fake_gnuplot(work, "echo $$ >%s/drawer\nkill -%d $PPID\nexec sleep 60\n" % (work, number))
+    with open(os.path.join(work, "s.png"), "wb") as earlier:
+        earlier.write(b"earlier")
+    done = picture(work, "s.png", env=environment, start_new_session=True)
+    assert (done.returncode, done.stderr) == (128 + number, b"study: stopped by %s\n" % signal.Signals(number).name.encode())
+    with open(os.path.join(work, "s.png"), "rb") as kept:
+        assert kept.read() == b"earlier"
+    assert sorted(os.listdir(work)) == ["bin", "drawer", "s.png", "tmp"] and os.listdir(os.path.join(work, "tmp")) == []
+    with open(os.path.join(work, "drawer")) as drawer:
+        assert gone(int(drawer.read()))
+
+
+def test_a_hangup_ignored_stays_ignored(work):
+    """As under nohup: the command draws on and ends as done."""
+    environment = fake_gnuplot(work, "kill -HUP $PPID\nprintf drawn >picture.png\n")
+    done = picture(work, "s.png", env=environment, preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+    assert (done.returncode, done.stderr) == (0, b"")
+    with open(os.path.join(work, "s.png"), "rb") as drawn:
+        assert drawn.read() == b"drawn"
+
+
+def test_a_stop_at_any_moment_of_the_setter(repository):
+    """Whenever it comes, main.cpp is its old self or its new self, and nothing is left beside
+    it; a stop that comes before Python runs the engine is Python's own, and so is its status."""
+    path, nodes = os.path.join(repository, "main.cpp"), rod.read(repository).N
+    with open(path, "rb") as program:
+        old = program.read()
+    for delay in (0.1, 0.2, 0.3, 0.5):
+        setter = subprocess.Popen([os.path.join(repository, "build", "study"), "set", "N", str(nodes + 1)],
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        time.sleep(delay)
+        setter.send_signal(signal.SIGTERM)
+        _, said = setter.communicate(timeout=LIMIT)
+        with open(path, "rb") as program:
+            now = program.read()
+        assert now == old or rod.parsed(now) == dataclasses.replace(rod.parsed(old), N=nodes + 1)
+        assert setter.returncode in (0, -signal.SIGTERM) or \
+            (setter.returncode, said) == (128 + signal.SIGTERM, b"study: stopped by SIGTERM\n")
+        assert not [name for name in os.listdir(repository) if name.startswith(".")]
+        with open(path, "wb") as program:
+            program.write(old)

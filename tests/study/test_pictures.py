@@ -2,17 +2,13 @@
 the scheme time-stepped; and the picture command's files, failures and interrupts."""
 
 import os
-import shlex
-import signal
-import stat
 import subprocess
-import time
 
 import numpy as np
 import pytest
 from conftest import BASE, HEAT, LIMIT, STORED, STUDY, based, run, shaped
 
-from study import Refused, exact, files, pictures, refinement, report, scheme, stability
+from study import exact, pictures, refinement, report, scheme, stability
 
 OTHER = shaped(N=7, steps=30, Tstart=350.0)
 
@@ -176,105 +172,6 @@ def test_a_refused_report_leaves_the_earlier_picture(work):
     assert os.listdir(work) == ["t.png"]
 
 
-@pytest.mark.parametrize("kind", ["fifo", "folder", "link", "dangling link"])
-def test_what_is_not_a_regular_file_is_refused(work, kind):
-    """Refused before anything is drawn, and left as it was: a FIFO is never opened."""
-    path = os.path.join(work, "s.png")
-    target = os.path.join(work, "target.png")
-    if kind == "fifo":
-        os.mkfifo(path)
-    elif kind == "folder":
-        os.mkdir(path)
-    else:
-        if kind == "link":
-            with open(target, "wb") as other:
-                other.write(b"someone else's")
-        os.symlink(target, path)
-    with pytest.raises(Refused, match="^%s is (a symbolic link|not a regular file)$" % path):
-        pictures.draw("stability", *pictures.stability_picture(STORED), path)
-    assert os.lstat(path).st_mode & 0o170000 == {"fifo": stat.S_IFIFO, "folder": stat.S_IFDIR}.get(kind, stat.S_IFLNK)
-    if kind == "link":
-        with open(target, "rb") as other:
-            assert other.read() == b"someone else's"
-    assert sorted(os.listdir(work)) == sorted(["s.png"] + (["target.png"] if kind == "link" else []))
-
-
-def fake_gnuplot(work, script):
-    """A folder holding a gnuplot of the test's own, the shell SCRIPT, for the front of PATH."""
-    fake = os.path.join(work, "bin")
-    os.mkdir(fake)
-    with open(os.path.join(fake, "gnuplot"), "w") as out:
-        out.write("#!/bin/sh\n" + script)
-    os.chmod(os.path.join(fake, "gnuplot"), 0o755)
-    return dict(os.environ, PATH=fake + os.pathsep + os.environ["PATH"])
-
-
-def interrupted(work, script, signalled):
-    """The stability picture drawn over an earlier one in a folder of its own, with a gnuplot
-    of the test's own, SCRIPT, which writes its pid and its SigBlk line to a file named started;
-    SIGNALLED(command) sends the stop. The command's status and standard error, and those
-    lines."""
-    started = os.path.join(work, "started")
-    # Read by the shell itself: a shell may hold every signal off while a child it forks runs.
-    environment = fake_gnuplot(work, "while read -r line; do case $line in SigBlk*) echo \"$line\";; esac; "
-                               "done </proc/$$/status >%s.new\necho $$ >>%s.new\n"
-                               "mv %s.new %s\n%s" % ((shlex.quote(started),) * 4 + (script,)))
-    pictures_folder = os.path.join(work, "pictures")
-    os.mkdir(pictures_folder)
-    with open(os.path.join(pictures_folder, "s.png"), "wb") as earlier:
-        earlier.write(b"earlier")
-    command = subprocess.Popen([STUDY, "picture", "stability", "s.png"], cwd=pictures_folder,
-                               env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                               start_new_session=True)
-    try:
-        deadline = time.monotonic() + 60
-        while not os.path.exists(started) and command.poll() is None and time.monotonic() < deadline:
-            time.sleep(0.02)
-        signalled(command)
-        _, said = command.communicate(timeout=30)
-    finally:
-        command.kill()
-    with open(os.path.join(pictures_folder, "s.png"), "rb") as kept:
-        assert kept.read() == b"earlier"
-    assert os.listdir(pictures_folder) == ["s.png"]
-    with open(started) as lines:
-        mask, drawer = lines.read().splitlines()
-    with pytest.raises(ProcessLookupError):
-        os.kill(int(drawer), 0)
-    return command.returncode, said, mask
-
-
-@pytest.mark.parametrize("number", [signal.SIGINT, signal.SIGTERM, signal.SIGHUP])
-def test_an_interrupt_leaves_the_earlier_picture_and_nothing_else(work, number):
-    """A gnuplot that waits, so that the signal comes while it draws; the signal goes to the
-    picture command's whole process group, as Ctrl-C does. No gnuplot is left running, and
-    gnuplot itself held no signal off."""
-    status, said, mask = interrupted(work, "exec sleep 60\n", lambda command: os.killpg(command.pid, number))
-    assert status == 128 + number
-    assert said.count(b"\n") == 1 and b"nothing was changed" in said
-    assert mask.split() == ["SigBlk:", "0" * 16]
-
-
-def test_a_stop_as_gnuplot_starts(work):
-    """A gnuplot that stops the command at once, before its handle may be kept: it is ended all
-    the same."""
-    status, said, _ = interrupted(work, "kill -TERM $PPID\nexec sleep 60\n", lambda command: None)
-    assert status == 128 + signal.SIGTERM and said.count(b"\n") == 1, said
-
-
-def test_gnuplot_starts_with_the_stops_held_off(work, monkeypatch):
-    """So that no stop can come between its start and the keeping of its handle."""
-    real, masks = subprocess.Popen, []
-
-    def started(*arguments, **options):
-        masks.append(signal.pthread_sigmask(signal.SIG_BLOCK, []))
-        return real(*arguments, **options)
-    monkeypatch.setattr(pictures.subprocess, "Popen", started)
-    pictures.draw("convergence", *pictures.convergence(STORED), os.path.join(work, "c.png"))
-    assert len(masks) == 1 and files.STOPPING <= masks[0]
-    assert not files.STOPPING & signal.pthread_sigmask(signal.SIG_BLOCK, [])
-
-
 FONTS = """<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig>
@@ -310,39 +207,11 @@ def test_the_users_settings_change_no_byte(work):
     assert pictures_drawn[1:] == pictures_drawn[:1] * 3
 
 
-def test_a_read_only_picture_is_not_replaced(work):
-    path = os.path.join(work, "s.png")
-    with open(path, "wb") as earlier:
-        earlier.write(b"earlier")
-    os.chmod(path, 0o444)
-    with pytest.raises(Refused, match="^%s is read-only$" % path):
-        pictures.draw("stability", *pictures.stability_picture(STORED), path)
-    with open(path, "rb") as kept:
-        assert kept.read() == b"earlier"
-
-
 def test_a_closed_standard_input(work):
     done = subprocess.run([STUDY, "picture", "temperature", "t.png"], cwd=work, stdin=subprocess.DEVNULL,
                           capture_output=True, timeout=LIMIT, preexec_fn=lambda: os.close(0))
     assert (done.returncode, done.stderr) == (1, b"study: standard input could not be read: Bad file descriptor\n")
     assert os.listdir(work) == []
-
-
-def test_modes(work):
-    """A new picture gets the mode the umask gives; a replaced one keeps its own."""
-    data = pictures.stability_picture(STORED)
-    kept = os.path.join(work, "kept.png")
-    with open(kept, "wb") as earlier:
-        earlier.write(b"earlier")
-    os.chmod(kept, 0o600)
-    umask = os.umask(0o027)
-    try:
-        for path in (os.path.join(work, "new.png"), kept):
-            pictures.draw("stability", *data, path)
-    finally:
-        os.umask(umask)
-    assert stat.S_IMODE(os.stat(os.path.join(work, "new.png")).st_mode) == 0o640
-    assert stat.S_IMODE(os.stat(kept).st_mode) == 0o600
 
 
 @pytest.mark.parametrize("grid", [STORED, shaped(N=3, steps=1), shaped(Tstart=500.0), shaped(N=3, time=1000)],

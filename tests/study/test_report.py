@@ -54,38 +54,38 @@ def short(lines):
             "no report on standard input")
 
 
+OUTSIDE = "line %d holds a value outside the range %g to %g of every report" % (LAST, LOW, HIGH) \
+    if STORED.averages else "line %d holds a value that is not a finite number" % LAST
+FIRST = LINES[-1].split()[0].decode()
 REFUSED = [
     (b"", "no report on standard input"),
     short(STORED.steps // 3),
     short(STORED.steps - 1),
     (TEXT + LINES[0] + b"\n", "more than %d lines" % STORED.steps),
-    (b"\n" + TEXT, "line 1 is empty"),
+    (b"\n" + TEXT, "more than %d lines" % STORED.steps),
     (respelt(LAST, 0, b"200 7"), "line %d holds %d values, not %d" % (LAST, STORED.interior + 1, STORED.interior)),
-    (respelt(LAST, 0, b"abc"), "line %d holds abc, not a number" % LAST),
-    (respelt(LAST, 0, b"\x1b[31m"), "line %d holds \\x1b[31m, not a number" % LAST),
-    (respelt(LAST, 0, b"1e999"), "line %d holds 1e999, %s" % (
-        LAST, "outside the range %g to %g" % (LOW, HIGH) if STORED.averages else "not a finite number")),
-    (b"x" * STORED.input_limit, "%d bytes or more, longer than any report" % STORED.input_limit),
+    (respelt(LAST, 0, b"abc"), "line %d holds a word that is not a number" % LAST),
+    (respelt(LAST, 0, b"0x10"), "line %d holds a word that is not a number" % LAST),
+    (respelt(LAST, 0, b"\x1b[31m"), "line %d holds \\x1b, which no report holds" % LAST),
+    (respelt(LAST, 0, b"1e999"), OUTSIDE),
+    (respelt(LAST, 0, b"nan"), OUTSIDE),
+    (b"x" * STORED.input_limit, "%s bytes or more, longer than any report" % format(STORED.input_limit, ",")),
     # Cut short within its last line, or just before its last line break.
-    (TEXT[:-1], "line %d ends without a line break: the report is cut short" % LAST),
-    (TEXT[:-3], "line %d ends without a line break: the report is cut short" % LAST),
-    (TEXT + b"\n\n  ", "line %d ends without a line break: the report is cut short" % (LAST + 3)),
+    (TEXT[:-1], "the report is cut short within its last line"),
+    (TEXT[:-3], "the report is cut short within its last line"),
+    (TEXT + b"\n\n  ", "the report is cut short within its last line"),
     # Only spaces and tabs part the values, and only LF or CRLF end a line.
-    (respelt(LAST, 0, LINES[-1].split()[0] + b"\x0b"), "line %d holds %s\\x0b" % (LAST, LINES[-1].split()[0].decode())),
-    (respelt(LAST, 0, LINES[-1].split()[0] + b"\x0c"), "line %d holds %s\\x0c" % (LAST, LINES[-1].split()[0].decode())),
-    (respelt(LAST, 0, LINES[-1].split()[0] + b"\r"), "line %d holds %s\\x0d" % (LAST, LINES[-1].split()[0].decode())),
-    (TEXT.replace(b"\n", b"\r\r\n"), "line 1 holds "),
+    (respelt(LAST, 0, FIRST.encode() + b"\x0b"), "line %d holds \\x0b, which no report holds" % LAST),
+    (respelt(LAST, 0, FIRST.encode() + b"\x0c"), "line %d holds \\x0c, which no report holds" % LAST),
+    (respelt(LAST, 0, FIRST.encode() + b"\r"), "line %d holds \\x0d, which no report holds" % LAST),
+    (TEXT.replace(b"\n", b"\r\r\n"), "line 1 holds \\x0d"),
     (b"\r" + TEXT, "line 1 holds \\x0d"),
-    (TEXT + b"\x0b\n", "more than %d lines" % STORED.steps),
-    (TEXT + b"\r\r\n", "more than %d lines" % STORED.steps),
+    (TEXT + b"\x0b\n", "line %d holds \\x0b" % (LAST + 1)),
+    (respelt(LAST, 0, "\u00a0".encode()), "line %d holds \\xc2, which no report holds" % LAST),
 ]
 # Where every weight is non-negative, no report leaves the range of the ends and the start.
 if STORED.averages:
-    REFUSED += [
-        # Of 21 digits, which the bound on the input lets through for any rod.
-        (respelt(LAST, 0, b"1" * 21), "line %d holds %s..., outside the range" % (LAST, "1" * 20)),
-        (respelt(LAST, 0, b"%.17g" % np.nextafter(LOW, -1)), "line %d holds %.17g, outside the range %g to %g"
-         % (LAST, np.nextafter(LOW, -1), LOW, HIGH))]
+    REFUSED += [(respelt(LAST, 0, b"1" * 21), OUTSIDE), (respelt(LAST, 0, b"%.17g" % np.nextafter(LOW, -1)), OUTSIDE)]
 
 
 @pytest.mark.parametrize("data, why", REFUSED, ids=["%d: %s" % (k, why[:40]) for k, (_, why) in enumerate(REFUSED)])

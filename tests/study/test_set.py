@@ -1,17 +1,15 @@
 """The setter, as a process on a repository of the test's own: it writes main.cpp alone, and
 refuses a value that makes no rod, or that its type cannot hold, changing nothing."""
 
-import fcntl
 import os
 import re
-import stat
 import subprocess
 import sys
 
 import pytest
-from conftest import LIMIT, STORED, replaced_by, run
+from conftest import LIMIT, run
 
-from study import Refused, files, rod
+from study import Refused, rod
 
 
 def study(repository, *arguments):
@@ -71,12 +69,13 @@ def test_refused(repository, arguments, why):
     assert sorted(os.listdir(repository)) == ["README.md", "build", "docs", "main.cpp", "tests", "tools"]
 
 
-@pytest.mark.parametrize("arguments, why", [(["N", "30", "time", "2.5"], "time must be a whole number"),
-                                            (["N", "30", "time"], "usage: study")])
-def test_refused_as_a_process(repository, arguments, why):
+@pytest.mark.parametrize("arguments, status, why", [
+    (["N", "30", "time", "2.5"], 1, "time must be a whole number"),
+    (["N", "30", "time"], 2, "set takes a VALUE after each NAME")])
+def test_refused_as_a_process(repository, arguments, status, why):
     before = main_cpp(repository)
     done = study(repository, "set", *arguments)
-    assert done.returncode == 1 and done.stdout == b""
+    assert done.returncode == status and done.stdout == b""
     assert done.stderr.decode().startswith("study: " + why) and done.stderr.count(b"\n") == 1
     assert main_cpp(repository) == before
 
@@ -97,60 +96,6 @@ def test_a_hand_edit_that_makes_no_rod_is_refused_by_every_command(repository, s
     # Every command reads main.cpp first.
     done = study(repository, "figures")
     assert (done.returncode, done.stderr) == (1, b"study: %s\n" % why.encode())
-
-
-@pytest.mark.parametrize("kind", ["fifo", "folder", "link"])
-def test_main_cpp_that_is_not_a_regular_file(repository, kind):
-    """Refused by the reader and the setter, never waited on or followed; as a process, with
-    one line."""
-    path = os.path.join(repository, "main.cpp")
-    replaced_by(path, kind)
-    why = "^%s is (a symbolic link|not a regular file)$" % re.escape(path)
-    with pytest.raises(Refused, match=why):
-        rod.read(repository)
-    with pytest.raises(Refused, match=why):
-        rod.write(repository, [("N", "30")])
-    if kind == "fifo":
-        done = study(repository, "figures")
-        assert done.returncode == 1 and re.fullmatch(rb"study: .*main\.cpp is not a regular file\n", done.stderr)
-    with open(path + ".kept", "rb") as kept:
-        assert b"int N = %d;" % STORED.N in kept.read()
-
-
-def test_a_read_only_main_cpp_is_not_set(repository):
-    path = os.path.join(repository, "main.cpp")
-    before = main_cpp(repository)
-    os.chmod(path, 0o444)
-    with pytest.raises(Refused, match="main.cpp is read-only$"):
-        rod.write(repository, [("N", "30")])
-    assert main_cpp(repository) == before and stat.S_IMODE(os.stat(path).st_mode) == 0o444
-
-
-def test_a_setter_at_once_with_another_refuses(repository):
-    lock = os.open(repository, os.O_RDONLY)
-    try:
-        fcntl.flock(lock, fcntl.LOCK_EX)
-        before = main_cpp(repository)
-        with pytest.raises(Refused, match="^another refresh or setter is running in this repository$"):
-            rod.write(repository, [("N", "30")])
-        assert main_cpp(repository) == before
-    finally:
-        os.close(lock)
-
-
-def test_an_edit_made_meanwhile_is_kept(repository, monkeypatch):
-    """main.cpp edited by hand while the setter writes beside it: the edit stays, unset."""
-    path = os.path.join(repository, "main.cpp")
-    real = files.tempfile.mkstemp
-
-    def edited(**options):
-        with open(path, "a") as program:
-            program.write("// an edit\n")
-        return real(**options)
-    monkeypatch.setattr(files.tempfile, "mkstemp", edited)
-    with pytest.raises(Refused, match="main.cpp was changed meanwhile: nothing was replaced$"):
-        rod.write(repository, [("N", "30")])
-    assert main_cpp(repository).endswith(b"// an edit\n") and rod.read(repository) == STORED
 
 
 def test_echoed_words_stay_on_one_line(repository):

@@ -2,14 +2,10 @@
 interpreter that has numpy."""
 
 import os
-import signal
 import sys
 
-# Before anything else, while the engine and numpy are imported: every signal held off, so that a
-# stop waits for the engine's own handlers; and each closed standard stream given a stand-in
-# opened the wrong way, which fails as a closed one does, so that no file the engine opens can
-# take its number.
-held = signal.pthread_sigmask(signal.SIG_BLOCK, signal.valid_signals())
+# A standard stream closed at the start gets a stand-in opened the wrong way, which fails as a
+# closed one does, so that no file the engine opens can take its number and get its output.
 for number, flags in ((0, os.O_WRONLY), (1, os.O_RDONLY), (2, os.O_RDONLY)):
     try:
         os.fstat(number)
@@ -21,4 +17,4 @@ sys.path[0] = os.path.dirname(os.path.abspath(sys.path[0]))
 
 from study import cli  # noqa: E402
 
-sys.exit(cli.main(sys.argv[1:], held))
+sys.exit(cli.main(sys.argv[1:]))

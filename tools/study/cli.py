@@ -1,16 +1,16 @@
-"""The study's one command, a verb a job, each listed in VERBS with its arguments and in
-tools/README.md with what it reads and writes. Every failure gives one line on standard error
-and a non-zero status."""
+"""The study's one command, a verb a job; tools/README.md lists what each reads and writes.
+Every failure gives one line on standard error and a non-zero status."""
 
+import argparse
 import os
 import signal
 
-from . import TOP, Refused, documents, figures, files, forms, pictures, report, rod, scheme, tables
+from . import TOP, Refused, documents, figures, forms, pictures, report, rod, scheme, tables
 
 
 def say(line):
-    """LINE on standard error, in one write and on one line; where standard error cannot be
-    written, the status alone tells."""
+    """LINE on standard error, in one write; where standard error cannot be written, the status
+    alone tells."""
     try:
         os.write(2, (forms.printable(line) + "\n").encode())
     except OSError:
@@ -40,62 +40,83 @@ def lines(rows):
     return "".join(row + "\n" for row in rows)
 
 
-def picture(grid, name, path):
-    panels, reads = pictures.PICTURES[name]
-    pictures.draw(name, *(panels(grid, report_read(grid)) if reads else panels(grid)), path)
-
-
-def table(grid, name):
-    rows, reads = tables.TABLES[name]
+def table(options):
+    grid = rod.read(TOP)
+    rows, reads = tables.TABLES[options.name]
     emit(lines(rows(grid, report_read(grid)) if reads else rows(grid)))
 
 
-# Each verb: its arguments as the usage shows them, whether it takes the ones given, and what it
-# does with the rod and them, its status None for 0.
-VERBS = {
-    "figures": ("", lambda a: not a, lambda grid, a: emit(lines(figures.lines(figures.study(grid))))),
-    "table": (" NAME", lambda a: len(a) == 1 and a[0] in tables.TABLES, lambda grid, a: table(grid, a[0])),
-    "closed-form": ("", lambda a: not a, lambda grid, a: emit(report.format_report(
-        scheme.closed_form(grid, range(1, grid.steps + 1))))),
-    "picture": (" NAME PATH.png", lambda a: len(a) == 2 and a[0] in pictures.PICTURES,
-                lambda grid, a: picture(grid, *a)),
-    "refresh": (" [--check]", lambda a: a in ([], ["--check"]), lambda grid, a: documents.refresh(
-        TOP, grid, lambda: figures.study(grid), a == ["--check"], say, emit)),
-    "set": (" NAME VALUE ...", lambda a: a and len(a) % 2 == 0,
-            lambda grid, a: rod.write(TOP, list(zip(a[::2], a[1::2])))),
-}
+def picture(options):
+    grid = rod.read(TOP)
+    panels, reads = pictures.PICTURES[options.name]
+    pictures.draw(options.name, *(panels(grid, report_read(grid)) if reads else panels(grid)), options.path)
 
 
-def run(verb, arguments):
-    if verb not in VERBS or not VERBS[verb][1](arguments):
-        raise Refused("usage: study " + " | ".join(name + shown for name, (shown, _, _) in VERBS.items()))
-    # The setter reads main.cpp itself, under its lock.
-    grid = None if verb == "set" else rod.read(TOP)
-    return VERBS[verb][2](grid, arguments) or 0
+def refresh(options):
+    grid = rod.read(TOP)
+    return documents.refresh(TOP, grid, lambda: figures.study(grid), options.check, say, emit)
 
 
-def main(arguments, held=None):
-    """Runs the command ARGUMENTS; HELD, where given, is the signal mask to restore once the
-    handlers are in place, which acts on a stop that came during the start-up."""
+def closed_form(options):
+    grid = rod.read(TOP)
+    emit(report.format_report(scheme.closed_form(grid, range(1, grid.steps + 1))))
+
+
+class Parser(argparse.ArgumentParser):
+    def error(self, message):
+        """A wrong word on the command line: one line on standard error, and status 2."""
+        self.exit(2, "study: %s\n" % message)
+
+
+def parser():
+    top = Parser(prog="study", description="The numerical study of the heat program, run from the top of "
+                 "its repository; docs/analysis.md shows what each verb gives.", epilog="tables: %s. pictures: %s. "
+                 "parameters of set: %s." % (", ".join(tables.TABLES), ", ".join(pictures.PICTURES), ", ".join(rod.TYPES)))
+    verbs = top.add_subparsers(dest="verb", metavar="VERB", required=True)
+    verbs.add_parser("figures", help="every figure the documents state, and whether each claim holds") \
+        .set_defaults(run=lambda options: emit(lines(figures.lines(figures.study(rod.read(TOP))))))
+    verb = verbs.add_parser("table", help="one of the study's tables, in Markdown; accuracy reads the report "
+                            "on standard input")
+    verb.add_argument("name", choices=tables.TABLES)
+    verb.set_defaults(run=table)
+    verbs.add_parser("closed-form", help="the report, from the scheme's closed form").set_defaults(run=closed_form)
+    verb = verbs.add_parser("picture", help="draws one of the study's pictures, a PNG; temperature reads the "
+                            "report on standard input")
+    verb.add_argument("name", choices=pictures.PICTURES)
+    verb.add_argument("path", metavar="PATH.png")
+    verb.set_defaults(run=picture)
+    verb = verbs.add_parser("refresh", help="brings the documents, the stored report and the pictures up to "
+                            "date with the parameters")
+    verb.add_argument("--check", action="store_true", help="lists what is stale, and changes nothing")
+    verb.set_defaults(run=refresh)
+    verb = verbs.add_parser("set", help="sets parameters in main.cpp", description="Sets each NAME to its VALUE "
+                            "in main.cpp. The parameters: %s." % ", ".join(rod.TYPES))
+    verb.add_argument("settings", nargs="+", metavar="NAME VALUE")
+    verb.set_defaults(run=lambda options: rod.write(TOP, list(zip(options.settings[::2], options.settings[1::2]))))
+    return top
+
+
+def interrupted(number, _frame):
+    raise KeyboardInterrupt(number)
+
+
+def main(arguments):
     # A reader that leaves early, as head does, ends the command quietly, as for any Unix tool.
     signal.signal(signal.SIGPIPE, signal.SIG_DFL)
-    files.stop_on_signals()
+    # SIGTERM and SIGHUP stop a command as Ctrl-C does, unless it was started to ignore them.
+    for number in (signal.SIGTERM, signal.SIGHUP):
+        if signal.getsignal(number) != signal.SIG_IGN:
+            signal.signal(number, interrupted)
     try:
-        if held is not None:
-            signal.pthread_sigmask(signal.SIG_SETMASK, held)
-        return run(arguments[0] if arguments else "", arguments[1:])
+        commands = parser()
+        options = commands.parse_args(arguments)
+        if options.verb == "set" and len(options.settings) % 2:
+            commands.error("set takes a VALUE after each NAME")
+        return options.run(options) or 0
     except Refused as refusal:
         say("study: %s" % refusal)
         return 2 if arguments[:1] == ["refresh"] else 1
-    except OSError as error:
-        say("study: %s%s" % (error.strerror, ": " + error.filename if error.filename else ""))
-        return 1
-    except files.Stopped as stop:
-        number = stop.args[0]
-        say("study: %s: nothing was changed" % (
-            "interrupted" if number == signal.SIGINT else "stopped by signal %d" % number))
+    except KeyboardInterrupt as stop:
+        number = stop.args[0] if stop.args else signal.SIGINT
+        say("study: stopped by %s" % signal.Signals(number).name)
         return 128 + number
-    finally:
-        # The command is done, or stopped: a later stop, during Python's own shutdown, which
-        # resets the handlers, has nothing left to stop.
-        files.held_off()

@@ -1,7 +1,8 @@
 """The refresh: brings the stored report, the documents' marked figures, the output under every
 command they show and their pictures up to date with the parameters, and tells each claim that
-no longer holds. All files are replaced at once, or none; a check changes nothing, and compares
-the pictures too, drawn in a folder of its own.
+no longer holds. Each file is replaced whole, one after the other, so that a refresh that is
+stopped leaves each file its old or its new self, and the next one finishes the job. A check
+changes nothing, and compares the pictures too, drawn in a folder of its own.
 
 In a document a figure stands between its marks, <!--name-->VALUE<!--/name-->, so that the
 refresh replaces exactly what stands between them; a claim's sentence ends with
@@ -13,7 +14,6 @@ import glob
 import os
 import re
 import shlex
-import shutil
 import signal
 import subprocess
 import tempfile
@@ -126,55 +126,39 @@ def outputs(name, text, ran, stale):
 
 
 def environment():
-    """The documents' commands' environment: the user's, less whatever would make bash run more
-    than the command (start-up files, inherited options, exported functions), and one locale, so
+    """The documents' commands' environment: what they need and nothing of the user's set-up, so
     that the output is what a reader who types the command sees."""
-    kept = {name: value for name, value in os.environ.items()
-            if name not in ("BASH_ENV", "ENV", "SHELLOPTS", "BASHOPTS", "CDPATH", "GLOBIGNORE")
-            and not name.startswith(("BASH_FUNC_", "LC_"))}
+    kept = {name: os.environ[name] for name in ("PATH", "HOME", "TMPDIR") if name in os.environ}
     return dict(kept, LC_ALL="C.UTF-8")
 
 
-def run_all(top, documents, drawing, started):
-    """Starts every command of the documents at once, each in its own session, its process and
-    its two outputs kept in STARTED. With DRAWING, a folder, a command that draws a picture
-    into build/ draws it there instead."""
-    for name, text in documents.items():
-        for line, command, _, _ in commands(name, text):
-            draws = DRAWS.match(command)
-            if drawing and draws:
-                command = draws.group(1) + shlex.quote(os.path.join(drawing, draws.group(2)))
-            output, error = tempfile.TemporaryFile(), tempfile.TemporaryFile()
-            # A child inherits the signals held off here; each command gets them back.
-            started[(name, line)] = (subprocess.Popen(
-                ["bash", "--noprofile", "--norc", "-c", command], cwd=top, env=environment(),
-                stdin=subprocess.DEVNULL, stdout=output, stderr=error, start_new_session=True,
-                preexec_fn=files.let_in), output, error)
-
-
-def collect(started):
-    """Each command's (status, output lines, error lines), once it has ended."""
-    ran = {}
-    for key, (process, *outputs) in started.items():
-        status = process.wait()
-        for output in outputs:
-            output.seek(0)
-        ran[key] = (status if status >= 0 else 128 - status,
-                    *(output.read().decode(errors="replace").splitlines() for output in outputs))
-    return ran
-
-
-def stop_all(started):
-    """Ends every command still running, given the time to clean up after itself."""
-    running = [entry[0] for entry in started.values() if entry[0].poll() is None]
-    for process in running:
-        os.killpg(process.pid, signal.SIGTERM)
-    for process in running:
-        try:
-            process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            os.killpg(process.pid, signal.SIGKILL)
-            process.wait()
+def run_all(top, documents, drawing):
+    """Every command of the documents, each (status, output lines, error lines) by its place,
+    run at once, each in a session of its own, so that an interrupt ends all that still run.
+    With DRAWING, a folder, a command that draws a picture into build/ draws it there instead."""
+    started = {}
+    try:
+        for name, text in documents.items():
+            for line, command, _, _ in commands(name, text):
+                draws = DRAWS.match(command)
+                if drawing and draws:
+                    command = draws.group(1) + shlex.quote(os.path.join(drawing, draws.group(2)))
+                started[(name, line)] = subprocess.Popen(
+                    ["bash", "--noprofile", "--norc", "-c", command], cwd=top, env=environment(),
+                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                    start_new_session=True)
+        ran = {}
+        for key, process in started.items():
+            printed, said = process.communicate()
+            ran[key] = (process.returncode if process.returncode >= 0 else 128 - process.returncode,
+                        printed.decode(errors="replace").splitlines(), said.decode(errors="replace").splitlines())
+        return ran
+    finally:
+        for process in started.values():
+            if process.poll() is None:
+                # Ended as a stop ends them, so that each removes what it made.
+                os.killpg(process.pid, signal.SIGTERM)
+                process.wait()
 
 
 def refresh(top, rod, study, check, say, tell):
@@ -191,21 +175,26 @@ def refresh(top, rod, study, check, say, tell):
     if rod.mnoj > rod.limit:
         say("time step %g is above this grid's stability limit, %g" % (
             rod.time, stability.shown_limit(rod)[1]))
-    # A check changes nothing, and takes no lock.
-    if check:
-        return locked(top, program, study, check, say, tell)
-    with files.exclusive(top):
-        return locked(top, program, study, check, say, tell)
+    return refreshed(top, program, study, check, say, tell)
 
 
 def read_documents(top):
     """The documents' names, each one's bytes as read, and its text."""
     names = ["README.md"] + sorted(os.path.relpath(p, top) for p in glob.glob(os.path.join(top, "docs", "*.md")))
-    read = {name: files.read_target(os.path.join(top, name)) for name in names}
+    read = {name: read_file(os.path.join(top, name)) for name in names}
     for name in names:
         if read[name] is None:
             raise Refused("there is no %s" % name)
     return read, {name: data.decode() for name, data in read.items()}
+
+
+def read_file(path):
+    """The bytes of PATH, or None where there is no such file."""
+    try:
+        with open(path, "rb") as held:
+            return held.read()
+    except FileNotFoundError:
+        return None
 
 
 def figures_and_claims(study):
@@ -245,45 +234,24 @@ def pictures(top, documents, ran, drawn):
         for line, command, _, _ in commands(name, text):
             draws = DRAWS.match(command)
             if draws and ran[(name, line)][0] == 0:
-                new = files.read_target(os.path.join(drawn, draws.group(2)))
+                new = read_file(os.path.join(drawn, draws.group(2)))
                 if new is None:
                     raise Refused("%s:%d: %s drew no picture" % (name, line + 1, command))
                 path = os.path.join(top, "docs", draws.group(2))
-                found.append((path, files.read_target(path), new))
+                found.append((path, read_file(path), new))
     return found
 
 
-def private_folder(top):
-    """A folder of the check's own in build/, for the pictures it draws."""
-    try:
-        return tempfile.mkdtemp(dir=os.path.join(top, "build"), prefix=".check.")
-    except OSError as error:
-        raise Refused("cannot make a folder in build/: %s" % error.strerror)
-
-
-def locked(top, program, study, check, say, tell):
+def refreshed(top, program, study, check, say, tell):
     read, documents = read_documents(top)
-    # The check's folder made, and the commands started, with the stopping signals held off, so
-    # that the folder's removal and each command are known to the clean-up below.
-    started, drawing, held = {}, None, files.held_off()
-    try:
-        drawing = private_folder(top) if check else None
-        run_all(top, documents, drawing, started)
-        signal.pthread_sigmask(signal.SIG_SETMASK, held)
+    with tempfile.TemporaryDirectory(prefix="study.") as drawing:
+        ran = run_all(top, documents, drawing if check else None)
         report = program_report(program)
         figures, claims = figures_and_claims(study)
         updated, stale, failed = marked(documents, figures, claims)
-        ran = collect(started)
-        drawn = pictures(top, documents, ran, drawing or os.path.join(top, "build"))
-    finally:
-        # Held off, so that the clean-up runs to its end whatever arrives meanwhile.
-        files.held_off()
-        stop_all(started)
-        if drawing is not None:
-            shutil.rmtree(drawing, ignore_errors=True)
-        signal.pthread_sigmask(signal.SIG_SETMASK, held)
+        drawn = pictures(top, documents, ran, drawing if check else os.path.join(top, "build"))
     stored = os.path.join(top, "tests", "report.txt")
-    changes = [(stored, files.read_target(stored), report)]
+    changes = [(stored, read_file(stored), report)]
     told = []
     for name, text in updated.items():
         new = outputs(name, text, ran, stale)
@@ -296,17 +264,15 @@ def locked(top, program, study, check, say, tell):
                  for path, _, _ in changes if not path.endswith(".md")]
     if check:
         return listed(stale, failed, say)
-    files.install(changes)
+    for path, _, data in changes:
+        files.replace(path, data)
     for line in told:
         say(line)
     if told:
         say("%d %s no longer %s: rewrite %s" % (len(told), "sentence" if len(told) == 1 else "sentences",
                                                 "holds" if len(told) == 1 else "hold", "it" if len(told) == 1 else "them"))
-    try:
-        if changes:
-            tell("".join("refreshed %s\n" % os.path.relpath(path, top) for path, _, _ in changes))
-    except Refused as refusal:
-        raise Refused("the files were replaced, but %s" % refusal)
+    if changes:
+        tell("".join("refreshed %s\n" % os.path.relpath(path, top) for path, _, _ in changes))
     return 1 if told else 0
 
 

@@ -5,7 +5,6 @@ picture replaces the earlier one only once whole."""
 import math
 import os
 import shutil
-import signal
 import subprocess
 import tempfile
 
@@ -268,63 +267,23 @@ def write_data(folder, panels, settings, arrays):
                                                   ", ".join(gnuplot_value(v) for v in values)))
 
 
-def environment(private):
-    """gnuplot's environment: the user's PATH, and a home, a configuration and a locale of the
-    engine's choosing, so that fontconfig reads the system's configuration alone and nothing of
-    the user's setup, fonts included, changes a picture."""
-    return {"PATH": os.environ.get("PATH", os.defpath), "HOME": private, "XDG_CONFIG_HOME": private,
-            "XDG_DATA_HOME": private, "XDG_CACHE_HOME": private, "LC_ALL": "C.UTF-8"}
-
-
 def draw(name, panels, settings, arrays, picture):
-    """Draws the picture NAME (tools/NAME.gp) at PICTURE, replacing an earlier one only once the
-    new one is whole; on any failure or stopping signal the earlier one stays, and nothing else."""
+    """Draws the picture NAME (tools/NAME.gp) at PICTURE, in a folder of its own, removed
+    afterwards whatever happens, and replaces an earlier picture only once the new one is whole.
+    gnuplot runs without its start-up file, and with a home and a locale of the engine's, so that
+    nothing of the user's set-up, fonts included, reaches the picture."""
     if shutil.which("gnuplot") is None:
         raise Refused("gnuplot is needed to draw, and it is not installed")
-    folder = os.path.dirname(picture) or "."
-    if not os.path.isdir(folder):
-        raise Refused("cannot draw %s: there is no folder %s" % (picture, folder))
-    files.check_writable(picture)
-    earlier = files.read_target(picture)
-    # The private folder is made and its removal promised, and gnuplot started and its handle
-    # kept, with the stopping signals held off, so that no signal can come between the two; they
-    # are let in again while gnuplot draws.
-    drawer, private, held = None, None, files.held_off()
-    try:
-        try:
-            private = tempfile.mkdtemp(dir=folder, prefix=".picture.")
-        except OSError as error:
-            raise Refused("cannot draw %s: %s" % (picture, error.strerror))
-        signal.pthread_sigmask(signal.SIG_SETMASK, held)
+    with tempfile.TemporaryDirectory(prefix="study.") as private:
         write_data(private, panels, settings, arrays)
-        # Its own session: a Ctrl-C to the terminal's process group reaches this command, which
-        # stops gnuplot itself, rather than gnuplot's own handler.
-        files.held_off()
-        drawer = subprocess.Popen(["gnuplot", "-d", os.path.join(TOOLS, name + ".gp")], cwd=private,
-                                  env=environment(private), stdin=subprocess.DEVNULL,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                  start_new_session=True, preexec_fn=files.let_in)
-        signal.pthread_sigmask(signal.SIG_SETMASK, held)
-        _, said = drawer.communicate()
-        if drawer.returncode != 0:
-            last = [line for line in said.decode(errors="replace").splitlines() if line.strip()]
+        drawn = subprocess.run(["gnuplot", "-d", os.path.join(TOOLS, name + ".gp")], cwd=private,
+                               env={"PATH": os.environ.get("PATH", os.defpath), "HOME": private, "LC_ALL": "C.UTF-8"},
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if drawn.returncode != 0:
+            last = [line for line in drawn.stderr.decode(errors="replace").splitlines() if line.strip()]
             raise Refused("gnuplot could not draw %s%s" % (picture, ": " + last[-1] if last else ""))
-        drawn = os.path.join(private, "picture.png")
-        with open(drawn, "rb") as png:
-            png.seek(0, os.SEEK_END)
-            png.seek(max(0, png.tell() - 12))
-            if png.read() != bytes.fromhex("0000000049454e44ae426082"):
-                raise Refused("the picture could not be written in full to %s" % picture)
-        with open(drawn, "rb") as png:
-            files.install([(picture, earlier, png.read())])
-    finally:
-        files.held_off()
-        if drawer is not None and drawer.poll() is None:
-            drawer.kill()
-            drawer.wait()
-        if private is not None:
-            shutil.rmtree(private, ignore_errors=True)
-        signal.pthread_sigmask(signal.SIG_SETMASK, held)
+        with open(os.path.join(private, "picture.png"), "rb") as png:
+            files.replace(picture, png.read())
 
 
 # The pictures by name, and whether each reads the report on standard input.

@@ -1,16 +1,11 @@
 """The program's report: printed as the C++ stream prints doubles, and read back with the rules
 the README states, so that only a whole report is ever drawn."""
 
-import math
 import re
 
 import numpy as np
 
 from . import Refused, forms, scheme
-# A value is spelt as a decimal number, as a double is in C++.
-from .rod import DOUBLE as NUMBER
-
-SEPARATORS = re.compile(rb"[ \t]+")
 
 
 def format_value(value):
@@ -24,45 +19,37 @@ def format_report(history):
 
 
 def read(rod, data):
-    """The report in the bytes DATA, a row a step, or Refused with the first fault found. Lines
-    without their trailing space, CRLF, blank lines after the last, tabs and values spelt as
-    2e2 or 0200 are the report itself; only spaces and tabs part the values, and only LF or
-    CRLF end a line, the last one too, since the program ends every line it writes. Its values
+    """The report in the bytes DATA, a row a step, or Refused with the first fault found: a
+    report as the program prints it, or as CRLF, tabs, blank lines after the last line and values
+    spelt as 2e2 or 0200 write the same numbers. Only spaces and tabs part the values, and only LF
+    or CRLF end a line, the last one too, since the program ends every line it writes. Its values
     lie in the range of the ends and the start wherever the scheme's weights are all
     non-negative, and are finite always."""
     if len(data) >= rod.input_limit:
-        raise Refused("%d bytes or more, longer than any report" % rod.input_limit)
-    if not data:
-        raise Refused("no report on standard input")
-    lines = data.split(b"\n")
-    if lines.pop() != b"":
-        raise Refused("line %d ends without a line break: the report is cut short" % (len(lines) + 1))
-    low, high = rod.range
-    bounded = rod.averages
+        raise Refused("%s bytes or more, longer than any report" % forms.grouped(rod.input_limit))
+    odd = re.search(rb"[^ \t\n\r!-~]|\r(?!\n)", data)
+    if odd:
+        raise Refused("line %d holds %s, which no report holds" % (
+            data.count(b"\n", 0, odd.start()) + 1, forms.shown(odd.group())))
+    if not data.endswith(b"\n"):
+        raise Refused("the report is cut short within its last line" if data else "no report on standard input")
+    lines = data.rstrip(b" \t\r\n").split(b"\n") if data.strip() else []
+    if len(lines) != rod.steps:
+        raise Refused("it ends after %s, not %d" % (forms.counted(len(lines), "line"), rod.steps)
+                      if len(lines) < rod.steps else "more than %d lines" % rod.steps)
     rows = []
     for number, line in enumerate(lines, 1):
-        body = line.removesuffix(b"\r").strip(b" \t")
-        words = SEPARATORS.split(body) if body else []
-        if not words:
-            if number <= rod.steps:
-                raise Refused("line %d is empty" % number)
-            continue
-        if number > rod.steps:
-            raise Refused("more than %d lines" % rod.steps)
-        for word in words:
-            if not NUMBER.fullmatch(word.decode("latin-1")):
-                raise Refused("line %d holds %s, not a number" % (number, forms.shown(word)))
-        if len(words) != rod.interior:
-            raise Refused("line %d holds %s, not %d" % (number, forms.counted(len(words), "value"), rod.interior))
-        row = [float(word) for word in words]
-        for word, value in zip(words, row):
-            if not math.isfinite(value) or bounded and not low <= value <= high:
-                raise Refused("line %d holds %s, outside the range %g to %g of every report" % (
-                    number, forms.shown(word), low, high) if bounded else
-                    "line %d holds %s, not a finite number" % (number, forms.shown(word)))
+        try:
+            row = np.array(line.split(), dtype=float)
+        except ValueError:
+            raise Refused("line %d holds a word that is not a number" % number)
+        if len(row) != rod.interior:
+            raise Refused("line %d holds %s, not %d" % (number, forms.counted(len(row), "value"), rod.interior))
+        low, high = rod.range
+        if not np.isfinite(row).all() or rod.averages and not (low <= row.min() and row.max() <= high):
+            raise Refused("line %d holds a value outside the range %g to %g of every report" % (number, low, high)
+                          if rod.averages else "line %d holds a value that is not a finite number" % number)
         rows.append(row)
-    if len(rows) < rod.steps:
-        raise Refused("it ends after %s, not %d" % (forms.counted(len(rows), "line"), rod.steps))
     return np.array(rows)
 
 

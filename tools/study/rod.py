@@ -175,13 +175,13 @@ def figures(rod):
 
 
 def program_text(source):
-    """The text of SOURCE/main.cpp: a FIFO, a folder or a link there is refused, never waited on
-    or followed."""
+    """The bytes of SOURCE/main.cpp."""
     path = os.path.join(source, "main.cpp")
-    data = files.read_target(path)
-    if data is None:
-        raise Refused("cannot read %s: there is no such file" % path)
-    return data
+    try:
+        with open(path, "rb") as program:
+            return program.read()
+    except OSError as error:
+        raise Refused("cannot read %s: %s" % (path, error.strerror))
 
 
 def parsed(data):
@@ -203,21 +203,18 @@ def read(source):
 
 def write(source, settings):
     """Sets each NAME VALUE of SETTINGS in SOURCE/main.cpp, all or none: a value that makes no
-    rod, or that its type cannot hold, is Refused and main.cpp is left as it was. One setter or
-    refresh at a time, and main.cpp replaced only if nothing else changed it meanwhile."""
+    rod, or that its type cannot hold, is Refused and main.cpp is left as it was."""
     changes = {}
     for name, spelt in settings:
         if name not in TYPES:
             raise Refused("there is no parameter %s; there are %s" % (forms.shown(name), " ".join(TYPES)))
         changes[name] = value_of(name, spelt)
-    path = os.path.join(source, "main.cpp")
-    with files.exclusive(source):
-        data = program_text(source)
-        rod, text = parsed(data), data.decode()
-        for name, spelt in settings:
-            # A double keeps a double's spelling, so that 5 reads as 5.0 to a reader of main.cpp.
-            if TYPES[name] == "double" and not re.search("[.eE]", spelt):
-                spelt += ".0"
-            text = declaration(name).sub(lambda m: m.group(1) + spelt + m.group(3), text)
-        dataclasses.replace(rod, **changes)
-        files.install([(path, data, text.encode())])
+    data = program_text(source)
+    rod, text = parsed(data), data.decode()
+    for name, spelt in settings:
+        # A double keeps a double's spelling, so that 5 reads as 5.0 to a reader of main.cpp.
+        if TYPES[name] == "double" and not re.search("[.eE]", spelt):
+            spelt += ".0"
+        text = declaration(name).sub(lambda m: m.group(1) + spelt + m.group(3), text)
+    dataclasses.replace(rod, **changes)
+    files.replace(os.path.join(source, "main.cpp"), text.encode())
