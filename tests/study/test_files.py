@@ -4,6 +4,7 @@ its old or its new self and nothing behind."""
 
 import dataclasses
 import os
+import shlex
 import signal
 import stat
 import subprocess
@@ -74,7 +75,8 @@ def gone(pid):
 def test_a_stop_while_gnuplot_draws(work, number):
     """A gnuplot that stops the command and waits: the command ends gnuplot, removes its folder,
     says so in one line and ends with 128 + n; the earlier picture stays."""
-    environment = fake_gnuplot(work, "echo $$ >%s/drawer\nkill -%d $PPID\nexec sleep 60\n" % (work, number))
+    drawer = shlex.quote(os.path.join(work, "drawer"))
+    environment = fake_gnuplot(work, "echo $$ >%s\nkill -%d $PPID\nexec sleep 60\n" % (drawer, number))
     with open(os.path.join(work, "s.png"), "wb") as earlier:
         earlier.write(b"earlier")
     done = picture(work, "s.png", env=environment, start_new_session=True)
