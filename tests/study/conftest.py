@@ -32,11 +32,6 @@ top_build = pytest.mark.skipif(
     reason="the documents' commands run build/heat, and this is another build")
 
 
-def shaped(**changes):
-    """The stored rod with CHANGES."""
-    return dataclasses.replace(STORED, **changes)
-
-
 def based(**changes):
     """The tests' own rod with CHANGES."""
     return dataclasses.replace(BASE, **changes)
@@ -45,18 +40,6 @@ def based(**changes):
 def run(command, **options):
     """COMMAND run as a process, its output and status kept, within the time limit."""
     return subprocess.run(command, capture_output=True, timeout=LIMIT, **options)
-
-
-def replaced_by(path, kind):
-    """The file at PATH moved aside to PATH.kept, and a KIND put in its place: a "fifo", a
-    "folder" or a "link" to the file moved aside."""
-    os.replace(path, path + ".kept")
-    if kind == "fifo":
-        os.mkfifo(path)
-    elif kind == "folder":
-        os.mkdir(path)
-    else:
-        os.symlink(path + ".kept", path)
 
 
 @pytest.fixture
@@ -69,15 +52,13 @@ def work():
 
 @pytest.fixture
 def repository(work):
-    """A copy of the repository's documents, engine, main.cpp and stored report, with this
+    """A copy of the repository's documents, their templates, the engine and main.cpp, with this
     build's program and a build/study that runs the copy's engine."""
     for name in ("README.md", "main.cpp"):
         shutil.copy2(os.path.join(SOURCE, name), work)
     for name in ("docs", "tools"):
         shutil.copytree(os.path.join(SOURCE, name), os.path.join(work, name),
                         ignore=shutil.ignore_patterns("__pycache__"))
-    os.makedirs(os.path.join(work, "tests"))
-    shutil.copy2(os.path.join(SOURCE, "tests", "report.txt"), os.path.join(work, "tests"))
     os.makedirs(os.path.join(work, "build"))
     os.symlink(HEAT, os.path.join(work, "build", "heat"))
     study = os.path.join(work, "build", "study")

@@ -1,9 +1,9 @@
 """The study's subjects by what must hold if its mathematics is right: the order of convergence,
-the settling against the slowest mode, the difference's turns and peaks."""
+the settling against the slowest mode, the difference at each step and the steps shown."""
 
 import numpy as np
 import pytest
-from conftest import BASE, STORED, based, shaped
+from conftest import BASE, based
 
 from study import accuracy, exact, refinement, scheme, settling
 
@@ -22,7 +22,7 @@ def test_the_observed_order_tends_to_2(grid):
 def test_a_grid_unstable_at_mnoj_is_marked():
     # mnoj midway between 1/2 and the rod's own limit is above every finer grid's limit, which
     # falls towards 1/2 a quarter as far from it each time.
-    grid = shaped(time=STORED.step_for((0.5 + STORED.limit) / 2))
+    grid = based(time=BASE.step_for((0.5 + BASE.limit) / 2))
     found = refinement.grids(grid)
     assert found[0][2] is not None and all(d is None for _, _, d in found[1:])
     assert refinement.orders(found) == [None] * (refinement.GRIDS - 1)
@@ -79,35 +79,28 @@ def test_the_heat_equation_settles_at_its_slowest_rate():
     assert settling.equation_within(BASE, 1) == pytest.approx(predicted, rel=0.05, abs=1)
 
 
-def test_turns_of_a_made_up_difference():
-    sizes = np.array([1, 3, 5, 4, 2, 2.5, 3, 1])
-    assert accuracy.turns(sizes) == [3, 5, 7]
-    assert accuracy.turns(np.array([5.0, 4, 3])) == [1, 3, 3]
-    assert accuracy.turns(np.array([2.0])) == [1, 1, 1]
-
-
 def test_the_difference_is_the_report_minus_the_heat_equation_at_its_own_step():
-    history = scheme.stepped(STORED)
-    difference = accuracy.differences(STORED, history)
-    x = STORED.L * np.arange(1, STORED.N - 1)
-    for n in (1, (STORED.steps + 1) // 2, STORED.steps):
+    history = scheme.stepped(BASE)
+    difference = accuracy.differences(BASE, history)
+    x = BASE.L * np.arange(1, BASE.N - 1)
+    for n in (1, (BASE.steps + 1) // 2, BASE.steps):
         np.testing.assert_allclose(difference[n - 1],
-                                   history[n - 1] - exact.solution(STORED, x, n * STORED.time))
+                                   history[n - 1] - exact.solution(BASE, x, n * BASE.time))
     # The first step by hand: each node next to an end moves by mnoj times that end's jump, a
     # single node by both, and every other node keeps the start.
-    first = np.full(STORED.interior, STORED.Tstart)
-    first[0] += STORED.mnoj * (STORED.Tmin - STORED.Tstart)
-    first[-1] += STORED.mnoj * (STORED.Tmax - STORED.Tstart)
+    first = np.full(BASE.interior, BASE.Tstart)
+    first[0] += BASE.mnoj * (BASE.Tmin - BASE.Tstart)
+    first[-1] += BASE.mnoj * (BASE.Tmax - BASE.Tstart)
     np.testing.assert_allclose(history[0], first, rtol=1e-15)
     # Where the heat equation has hardly moved by then, the difference is the report's own move.
-    moved = np.abs(exact.solution(STORED, x, STORED.time) - STORED.Tstart).max()
+    moved = np.abs(exact.solution(BASE, x, BASE.time) - BASE.Tstart).max()
     sizes, where = accuracy.largest(difference)
-    if moved < 1e-4 * np.abs(first - STORED.Tstart).max():
-        assert sizes[0] == pytest.approx(np.abs(first - STORED.Tstart).max(), rel=1e-3)
-        assert abs(first[where[0] - 1] - STORED.Tstart) == pytest.approx(np.abs(first - STORED.Tstart).max())
+    if moved < 1e-4 * np.abs(first - BASE.Tstart).max():
+        assert sizes[0] == pytest.approx(np.abs(first - BASE.Tstart).max(), rel=1e-3)
+        assert abs(first[where[0] - 1] - BASE.Tstart) == pytest.approx(np.abs(first - BASE.Tstart).max())
 
 
 def test_the_shown_steps():
-    assert accuracy.shown_steps(shaped(steps=90), 7) == [1, 7, 10, 30, 60, 90]
-    assert accuracy.shown_steps(shaped(steps=1), 1) == [1]
-    assert accuracy.shown_steps(shaped(steps=2), 2) == [1, 2]
+    assert accuracy.shown_steps(based(steps=90), 7) == [1, 7, 10, 30, 60, 90]
+    assert accuracy.shown_steps(based(steps=1), 1) == [1]
+    assert accuracy.shown_steps(based(steps=2), 2) == [1, 2]

@@ -3,11 +3,11 @@ equation itself."""
 
 import numpy as np
 import pytest
-from conftest import STORED, shaped
+from conftest import BASE, based
 
 from study import exact
 
-RODS = [STORED, shaped(N=5, Tstart=50.0), shaped(Tmin=400, Tmax=100, L=2.0)]
+RODS = [BASE, based(N=5, Tstart=50.0), based(Tmin=400, Tmax=100, L=2.0)]
 
 
 @pytest.mark.parametrize("grid", RODS)
@@ -49,7 +49,7 @@ def test_it_satisfies_the_heat_equation(grid, share):
 
 def test_terms_for_the_first_step_are_enough():
     """Past the terms that one time step needs, the rest of the series changes nothing."""
-    x = STORED.L * np.arange(1, STORED.N - 1)
-    count = exact.terms_for(STORED, STORED.time)
-    np.testing.assert_allclose(exact.series(STORED, x, STORED.time, count),
-                               exact.series(STORED, x, STORED.time, 3 * count), atol=1e-12, rtol=0)
+    x = BASE.L * np.arange(1, BASE.N - 1)
+    count = exact.terms_for(BASE, BASE.time)
+    np.testing.assert_allclose(exact.series(BASE, x, BASE.time, count),
+                               exact.series(BASE, x, BASE.time, 3 * count), atol=1e-12, rtol=0)

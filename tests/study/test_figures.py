@@ -9,30 +9,23 @@ import numpy as np
 import pytest
 from conftest import BASE, based
 
-from study import exact, figures, scheme, sources, stability
+from study import exact, figures, scheme, stability
 
 # Rods whose start holds the slowest mode, which the time constants follow.
 RODS = [BASE, based(N=9, Tstart=320.0, steps=40), based(N=30, time=10, steps=60, Tstart=240.0)]
 
 
-def values(grid):
-    return {name: value for name, (value, _) in figures.study(grid)[0].items()}
-
-
 @pytest.fixture(scope="module", params=RODS, ids=["twenty nodes", "nine nodes", "thirty nodes"])
 def case(request):
-    return request.param, values(request.param), scheme.stepped(request.param)
+    return request.param, figures.study(request.param), scheme.stepped(request.param)
 
 
 def test_the_first_step_next_to_the_ends(case):
-    """What the report's first line moved by next to each end, against the start."""
+    """The largest move of the report's first line, and the heat equation's next to the ends."""
     grid, found, history = case
-    if grid.interior == 1:
-        # A single node loses to one end and gains from the other.
-        assert history[0, 0] - grid.Tstart == pytest.approx(found["gained"] - found["lost"], abs=1e-9)
-    else:
-        assert history[0, 0] - grid.Tstart == pytest.approx(-found["lost"], abs=1e-9)
-        assert history[0, -1] - grid.Tstart == pytest.approx(found["gained"], abs=1e-9)
+    assert found["first_move"] == pytest.approx(np.abs(history[0] - grid.Tstart).max(), rel=1e-12)
+    moved = np.abs(exact.solution(grid, [grid.L, grid.length - grid.L], grid.time) - grid.Tstart).max()
+    assert moved <= found["exact_moved"] <= max(moved, 1e-12 * grid.Tstart)
 
 
 def test_the_layer_width(case):
@@ -87,18 +80,15 @@ def test_the_limits(case):
     assert found["cos2"] == pytest.approx(math.cos(math.pi / (2 * grid.M)) ** 2, abs=1e-6)
 
 
-def test_settling_within_ten(case):
-    """The first step after which the report stepped on is within 10 of the line everywhere."""
+def test_settling(case):
+    """The first step after which the report stepped on is within a tenth of the start's largest
+    distance from the line everywhere, and the heat equation's time, to a hundredth."""
     grid, found, _ = case
-    n = found["within_10_steps"]
+    start = np.abs(grid.Tstart - grid.line[1:-1]).max()
+    assert found["start_distance"] == start
+    n = found["tenth_steps"]
     far = np.abs(scheme.stepped(grid, n) - grid.line[1:-1]).max(axis=1)
-    assert far[-1] < 10 <= far[-2]
-
-
-def test_the_longest_mode_catches_up(case):
-    """Where the longest held mode's rate part catches up with its coefficient part."""
-    grid, found, _ = case
-    assert found["catch_up_step"] is not None, "the rate part catches up on this rod"
-    _, _, parts = sources.longest_held(grid)
-    before, after = parts(found["catch_up_step"] - 1), parts(found["catch_up_step"])
-    assert abs(before[0]) >= abs(before[1]) and abs(after[0]) < abs(after[1])
+    assert far[-1] < 0.1 * start <= far[-2]
+    t = found["tenth_time"]
+    for moment, within in ((t, True), (t - 0.01, False)):
+        assert (np.abs(exact.solution(grid, grid.x, moment) - grid.steady(grid.x)).max() < 0.1 * start) == within

@@ -94,7 +94,7 @@ def test_a_hangup_ignored_stays_ignored(work):
     done = picture(work, "s.png", env=environment, preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
     assert (done.returncode, done.stderr) == (0, b"")
     with open(os.path.join(work, "s.png"), "rb") as drawn:
-        assert drawn.read() == b"drawn"
+        assert drawn.read().startswith(b"drawn")
 
 
 def test_a_stop_at_any_moment_of_the_setter(repository):

@@ -2,15 +2,17 @@
 the scheme time-stepped; and the picture command's files, failures and interrupts."""
 
 import os
+import struct
 import subprocess
+import zlib
 
 import numpy as np
 import pytest
-from conftest import BASE, HEAT, LIMIT, STORED, STUDY, based, run, shaped
+from conftest import BASE, HEAT, LIMIT, STORED, STUDY, based, run
 
 from study import exact, pictures, refinement, report, scheme, stability
 
-OTHER = shaped(N=7, steps=30, Tstart=350.0)
+OTHER = based(N=7, steps=30, Tstart=350.0)
 
 
 def program_report(grid):
@@ -111,7 +113,7 @@ def test_the_closeup_names_each_line_clear_of_the_others(grid, key):
                    for other_x, other_y, j in spots if j != k)
 
 
-@pytest.mark.parametrize("grid", [shaped(Tmin=200, Tmax=200, Tstart=200.0), shaped(N=3, Tmin=100, Tmax=400, Tstart=250.0)],
+@pytest.mark.parametrize("grid", [based(Tmin=200, Tmax=200, Tstart=200.0), based(N=3, Tmin=100, Tmax=400, Tstart=250.0)],
                          ids=["one temperature throughout", "three nodes started on the line"])
 def test_a_panel_with_nothing_to_show_says_so(grid):
     """A rod whose start is its straight line: every panel is drawn, and those with nothing to
@@ -127,7 +129,7 @@ def test_a_panel_with_nothing_to_show_says_so(grid):
 @pytest.mark.parametrize("nodes, steps", [(20, 90), (60, 300), (5, 1000)])
 def test_labels_are_thinned(nodes, steps):
     """At most about ten step labels along the colour map, and twenty node labels."""
-    grid = shaped(steps=steps, N=nodes)
+    grid = based(steps=steps, N=nodes)
     _, settings, _ = pictures.temperature(grid, scheme.stepped(grid))
     assert 5 <= steps / settings["step_tics"] <= 10
     assert nodes / settings["node_tics"] <= 20
@@ -214,7 +216,7 @@ def test_a_closed_standard_input(work):
     assert os.listdir(work) == []
 
 
-@pytest.mark.parametrize("grid", [STORED, shaped(N=3, steps=1), shaped(Tstart=500.0), shaped(N=3, time=1000)],
+@pytest.mark.parametrize("grid", [STORED, based(N=3, steps=1), based(Tstart=500.0), based(N=3, time=1000)],
                          ids=["stored", "three nodes, one step", "a start above the ends", "three nodes, unstable"])
 def test_no_point_on_a_frame(grid):
     """Every point of the temperature picture's top and middle panels, and of the runs below
@@ -235,8 +237,8 @@ def test_no_point_on_a_frame(grid):
 
 
 # Five steps, so that a short rod has not settled beyond a double's precision by then.
-@pytest.mark.parametrize("grid", [shaped(time=int(1.1 * STORED.step_for(STORED.limit)) + 1, steps=5),
-                                  shaped(time=STORED.step_for((0.5 + STORED.limit) / 2), steps=5)],
+@pytest.mark.parametrize("grid", [based(time=int(1.1 * BASE.step_for(BASE.limit)) + 1, steps=5),
+                                  based(time=BASE.step_for((0.5 + BASE.limit) / 2), steps=5)],
                          ids=["above the limit", "between 1/2 and the limit"])
 def test_unstable_runs_are_told_in_the_convergence_picture(grid):
     """A series with runs that have no point says within its panel how many are unstable, and
@@ -249,3 +251,20 @@ def test_unstable_runs_are_told_in_the_convergence_picture(grid):
     assert settings["time_note"] == ("%d of the %d time steps are unstable" % (timed, refinement.GRIDS) if timed else "")
     (x0, _), (x1, _) = panels["spacing_guide"][0]
     assert x0 != x1
+
+
+def test_a_picture_keeps_what_it_is_drawn_from(work):
+    """The digest of its script and data, in a text chunk of its own, the PNG whole around it."""
+    path = os.path.join(work, "s.png")
+    assert run([STUDY, "picture", "stability", path]).returncode == 0
+    with open(path, "rb") as png:
+        data = png.read()
+    chunks, at = [], 8
+    while at < len(data):
+        (size,) = struct.unpack(">I", data[at:at + 4])
+        assert struct.unpack(">I", data[at + 8 + size:at + 12 + size])[0] == zlib.crc32(data[at + 4:at + 8 + size])
+        chunks.append(data[at + 4:at + 8])
+        at += 12 + size
+    assert chunks[:2] == [b"IHDR", b"tEXt"] and chunks[-1] == b"IEND"
+    assert pictures.drawn_from(path) == pictures.digest("stability", pictures.stability_picture(STORED))
+    assert pictures.digest("stability", pictures.stability_picture(based(N=STORED.N + 1))) != pictures.drawn_from(path)

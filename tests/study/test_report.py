@@ -3,7 +3,7 @@ anything else is refused with the first fault."""
 
 import numpy as np
 import pytest
-from conftest import HEAT, STORED, run, shaped
+from conftest import BASE, HEAT, STORED, based, run
 
 from study import Refused, report
 
@@ -112,7 +112,7 @@ def test_the_bound_on_the_input():
 
 def test_an_unstable_report_is_read_as_it_is():
     """Above mnoj = 1/2 nothing keeps a report in the range, and any finite value is taken."""
-    grid = shaped(time=int(STORED.step_for(0.5)) + 1, steps=3)
+    grid = based(time=int(BASE.step_for(0.5)) + 1, steps=3)
     assert grid.mnoj > 0.5
     data = b"".join(b"%d " % (1000 * i) * grid.interior + b"\n" for i in range(1, grid.steps + 1))
     assert report.read(grid, data)[-1, 0] == 1000 * grid.steps

@@ -3,7 +3,7 @@ worked out by hand."""
 
 import numpy as np
 import pytest
-from conftest import HEAT, STORED, run, shaped
+from conftest import BASE, HEAT, STORED, based, run
 
 from study import report, rod, scheme
 
@@ -33,7 +33,7 @@ def test_closed_form_prints_the_programs_report():
     assert report.format_report(scheme.closed_form(STORED, steps)).encode() == run([HEAT]).stdout
 
 
-@pytest.mark.parametrize("grid", [STORED, shaped(N=7, Tstart=350.0), shaped(N=3)])
+@pytest.mark.parametrize("grid", [BASE, based(N=7, Tstart=350.0), based(N=3)])
 def test_each_mode_shrinks_by_its_factor(grid):
     history = np.vstack((np.full(grid.interior, grid.Tstart), scheme.stepped(grid, steps=5)))
     # The modes are orthogonal: sum_i sin(j pi i / M) sin(k pi i / M) = M / 2 when j = k.
@@ -45,7 +45,7 @@ def test_each_mode_shrinks_by_its_factor(grid):
 
 @pytest.mark.parametrize("nodes", [3, 4, 20, 101])
 def test_the_limit(nodes):
-    grid = shaped(N=nodes)
+    grid = based(N=nodes)
     at = np.abs(scheme.factors(grid, grid.limit))
     assert at.max() == pytest.approx(1, abs=1e-12)
     assert at.argmax() == grid.interior - 1, "the shortest mode reaches 1 first"
@@ -56,7 +56,7 @@ def test_the_limit(nodes):
 
 
 def test_swapping_the_ends_mirrors_the_report():
-    swapped = shaped(Tmin=STORED.Tmax, Tmax=STORED.Tmin)
-    np.testing.assert_allclose(scheme.stepped(swapped), scheme.stepped(STORED)[:, ::-1], atol=1e-9)
+    swapped = based(Tmin=BASE.Tmax, Tmax=BASE.Tmin)
+    np.testing.assert_allclose(scheme.stepped(swapped), scheme.stepped(BASE)[:, ::-1], atol=1e-9)
     np.testing.assert_allclose(scheme.closed_form(swapped, [1, 40]),
-                               scheme.closed_form(STORED, [1, 40])[:, ::-1], atol=1e-9)
+                               scheme.closed_form(BASE, [1, 40])[:, ::-1], atol=1e-9)

@@ -66,7 +66,7 @@ def test_refused(repository, arguments, why):
         rod.write(repository, list(zip(arguments[::2], arguments[1::2])))
     assert str(refusal.value).startswith(why) and "\n" not in str(refusal.value)
     assert main_cpp(repository) == before
-    assert sorted(os.listdir(repository)) == ["README.md", "build", "docs", "main.cpp", "tests", "tools"]
+    assert sorted(os.listdir(repository)) == ["README.md", "build", "docs", "main.cpp", "tools"]
 
 
 @pytest.mark.parametrize("arguments, status, why", [

@@ -4,7 +4,7 @@ import math
 
 import numpy as np
 import pytest
-from conftest import STORED, shaped
+from conftest import BASE, based
 
 from study import exact, pictures, refinement, rod, scheme, sources, tables
 
@@ -15,7 +15,7 @@ def second_difference(grid):
                                    + np.diag(np.full(grid.interior - 1, 1.0), 1))
 
 
-@pytest.mark.parametrize("grid", [STORED, shaped(N=9, Tstart=320.0, steps=40), shaped(N=4, steps=5)])
+@pytest.mark.parametrize("grid", [BASE, based(N=9, Tstart=320.0, steps=40), based(N=4, steps=5)])
 def test_the_time_stepping_part_against_the_grid_integrated_exactly(grid):
     """The forward step against the grid's own equation solved exactly in time, a matrix
     exponential through the matrix's eigenvalues, for the heat equation's coefficients on the
@@ -33,17 +33,17 @@ def test_the_time_stepping_part_against_the_grid_integrated_exactly(grid):
 
 # The halvings of the spacing after which the grid has at least 16 intervals, where the orders
 # show, whatever the stored rod.
-FINE = max(0, math.ceil(math.log2(16 / STORED.M)))
+FINE = max(0, math.ceil(math.log2(16 / BASE.M)))
 
 
 def test_the_spacing_part_shrinks_with_the_square_of_the_spacing():
     """At one time, on the same rod with the spacing halved twice: the grid's own decay comes a
     quarter nearer the heat equation's each time."""
     # Late enough that the layers are a spacing wide, where the solution is smooth on the grid.
-    t = max(STORED.steps * STORED.time, STORED.L ** 2 / STORED.a)
+    t = max(BASE.steps * BASE.time, BASE.L ** 2 / BASE.a)
     sizes = []
     for k in range(FINE, FINE + 3):
-        grid = STORED.with_grid(STORED.L / 2 ** k, STORED.M * 2 ** k + 1, STORED.mnoj / 4 ** k)
+        grid = BASE.with_grid(BASE.L / 2 ** k, BASE.M * 2 ** k + 1, BASE.mnoj / 4 ** k)
         sizes.append(np.abs(sources.split(grid, [t / grid.time])[2]).max())
     # Ever nearer four, as the finer grids resolve the jumps at the ends.
     ratios = np.array(sizes[:-1]) / sizes[1:]
@@ -54,9 +54,9 @@ def test_the_coefficients_differ_like_the_square_of_the_spacing():
     """beta_j - b_j, the grid's sampling of the start against the series', shrinks with dx^2 for
     the slowest modes."""
     gaps = [np.abs(scheme.coefficients(grid)[:2] - exact.coefficient(grid, np.arange(1, 3)))
-            for grid in (STORED.with_grid(STORED.L / 2 ** k, STORED.M * 2 ** k + 1, STORED.mnoj)
+            for grid in (BASE.with_grid(BASE.L / 2 ** k, BASE.M * 2 ** k + 1, BASE.mnoj)
                          for k in range(FINE, FINE + 3))]
-    held = np.abs(exact.coefficient(STORED, np.arange(1, 3))) > 0
+    held = np.abs(exact.coefficient(BASE, np.arange(1, 3))) > 0
     np.testing.assert_allclose((np.array(gaps[:-1]) / gaps[1:])[:, held], 4, rtol=0.05)
 
 
@@ -80,25 +80,25 @@ def test_no_coefficient_part_for_a_start_that_is_a_grid_mode():
 
 def test_the_time_stepping_part_shrinks_like_the_time_step():
     # From a time step of mnoj at most 1/4 on, where the forward step's own order shows.
-    first = max(0, math.ceil(math.log2(STORED.mnoj / 0.25)))
+    first = max(0, math.ceil(math.log2(BASE.mnoj / 0.25)))
     sizes = []
     for k in range(first, first + 4):
-        run = STORED.with_time_step(STORED.time / 2 ** k)
-        sizes.append(np.abs(sources.split(run, [STORED.steps * 2 ** k])[1]).max())
+        run = BASE.with_time_step(BASE.time / 2 ** k)
+        sizes.append(np.abs(sources.split(run, [BASE.steps * 2 ** k])[1]).max())
     ratios = np.array(sizes[:-1]) / np.array(sizes[1:])
     np.testing.assert_allclose(ratios, 2, rtol=0.02)
 
 
 def test_the_orders_tend_to_1_and_2():
-    assert refinement.orders(refinement.in_time(STORED))[-1] == pytest.approx(1, abs=0.02)
-    assert refinement.orders(refinement.grids(STORED, refinement.SIXTH))[-1] == pytest.approx(2, abs=0.05)
-    for grid, count, _ in refinement.grids(STORED, refinement.SIXTH):
+    assert refinement.orders(refinement.in_time(BASE))[-1] == pytest.approx(1, abs=0.02)
+    assert refinement.orders(refinement.grids(BASE, refinement.SIXTH))[-1] == pytest.approx(2, abs=0.05)
+    for grid, count, _ in refinement.grids(BASE, refinement.SIXTH):
         assert grid.mnoj == pytest.approx(1 / 6)
-    times = {count * grid.time for grid, count, _ in refinement.grids(STORED, refinement.SIXTH)}
+    times = {count * grid.time for grid, count, _ in refinement.grids(BASE, refinement.SIXTH)}
     assert max(times) - min(times) < 1e-9 * max(times), "every grid at one time"
 
 
-@pytest.mark.parametrize("grid", [STORED, shaped(N=8, steps=50, time=100)])
+@pytest.mark.parametrize("grid", [BASE, based(N=8, steps=50, time=100)])
 def test_the_convergence_picture_plots_the_tables(grid):
     panels, settings, _ = pictures.convergence(grid)
 

@@ -49,12 +49,12 @@ def table(options):
 def picture(options):
     grid = rod.read(TOP)
     panels, reads = pictures.PICTURES[options.name]
-    pictures.draw(options.name, *(panels(grid, report_read(grid)) if reads else panels(grid)), options.path)
+    pictures.draw(options.name, panels(grid, report_read(grid)) if reads else panels(grid), options.path)
 
 
 def refresh(options):
     grid = rod.read(TOP)
-    return documents.refresh(TOP, grid, lambda: figures.study(grid), options.check, say, emit)
+    return documents.refresh(TOP, grid, figures.study(grid), options.check, emit)
 
 
 def closed_form(options):

@@ -2,12 +2,9 @@
 straight line plus the series of decaying sines, or early on the same solution as error-function
 images. See docs/analysis.md, "The heat equation and its exact solution"."""
 
-import functools
 import math
 
 import numpy as np
-
-from . import forms
 
 # A term is left out once its decay factor is below this: it adds nothing a sum of doubles holds.
 NEGLIGIBLE = 1e-17
@@ -85,30 +82,12 @@ def at_nodes(rod, steps):
     return np.array([solution(rod, rod.x, n * rod.time) for n in steps])
 
 
-def cut_off(rod):
-    """The terms summed at the first report line, where the series converges most slowly; the
-    most the terms past them add up to there, each at most max |b_k times k pi| / (k pi); and the
-    most three times as many terms move the sum at a node."""
-    terms = 100 * math.ceil(terms_for(rod, rod.time) / 100)
-    more = 1000 * math.ceil(3 * terms / 1000)
-    k = np.arange(terms + 1, 20 * terms + 1)
-    tail = (max(map(abs, numerators(rod))) / (k * np.pi) * np.exp(-rate(rod, k) * rod.time)).sum()
-    moved = np.abs(series(rod, rod.x, rod.time, more) - series(rod, rod.x, rod.time, terms)).max()
-    return terms, more, tail, moved
-
-
-@functools.cache
-def reordered(rod):
-    """How far the same terms added in the opposite order move the sum, after the first step and
-    every tenth after it: a measure of the rounding the sum carries."""
-    return max(np.abs(series(rod, rod.x, n * rod.time, backwards=True) - series(rod, rod.x, n * rod.time)).max()
-               for n in range(1, rod.steps + 1, 10))
-
-
 def figures(rod):
-    terms, more, tail, moved = cut_off(rod)
+    """The series' coefficients, and the terms summed at the first report line, where it
+    converges most slowly, with the most the terms past them add up to there: each at most
+    max |b_k times k pi| / (k pi) times its decay."""
     odd, even = numerators(rod)
-    return {"odd_numerator": (odd, forms.plain), "even_numerator": (even, forms.plain),
-            "terms": (terms, forms.whole), "more_terms": (more, forms.whole),
-            "tail": (max(tail, 5e-324), forms.bound(1, "up")), "more_terms_moved": (moved, forms.plain),
-            "reordered": (max(reordered(rod), 5e-324), forms.bound(1, "up"))}, {}
+    terms = 100 * math.ceil(terms_for(rod, rod.time) / 100)
+    k = np.arange(terms + 1, 20 * terms + 1)
+    tail = (max(abs(odd), abs(even)) / (k * np.pi) * np.exp(-rate(rod, k) * rod.time)).sum()
+    return {"odd_numerator": odd, "even_numerator": even, "terms": terms, "tail": tail}

@@ -1,40 +1,17 @@
-"""Every text form of a value, for the documents' figures, the tables and the messages: each a
-function from a value to its text. The study computes values; text is made only here. A message
-is one line, whatever a word of input, a value or a path it echoes holds."""
+"""The text forms of values that a format specification cannot give: the documents' filters
+(a template writes {{ x|g }}, or {{ x|fmt(".3g") }} where a format specification serves), and the
+forms of a word in a message."""
 
-import math
-
-from . import rounding
+import decimal
 
 
-def plain(value):
-    """As C++ streams and %g write it, six significant digits: 0.016, 625, 1.82."""
+def g(value):
+    """As the program's stream and C's %g write a double: six significant digits, 0.016, 625."""
     return "%g" % value
 
 
-def digits(count):
-    """COUNT significant digits, trailing zeros dropped: 13.5, 0.14."""
-    return lambda value: "%.*g" % (count, value)
-
-
-def decimals(count):
-    """COUNT digits after the point, kept: 0.999564, 2.00."""
-    return lambda value: "%.*f" % (count, value)
-
-
-def whole(value):
-    return "%d" % value
-
-
-def grouped(value):
-    """A whole number with its thousands grouped: 45,540; None, a count that never comes, as
-    "never"."""
-    return "never" if value is None else "{:,}".format(int(value))
-
-
-def rounded(value):
-    """To the nearest whole number, grouped: 45,721; without end, "infinitely many"."""
-    return grouped(math.floor(value + 0.5)) if math.isfinite(value) else "infinitely many"
+def fmt(value, spec):
+    return format(value, spec)
 
 
 def counted(count, noun):
@@ -42,40 +19,46 @@ def counted(count, noun):
     return "%d %s%s" % (count, noun, "" if count == 1 else "s")
 
 
-def percent(value):
-    """A share as a whole percentage, 4%, or below 1% to one significant digit, 0.2%."""
-    share = 100 * value
-    return "%.0f%%" % share if share == 0 or share >= 0.995 else "%.1g%%" % share
+def listed(items, form=g):
+    """Items in a sentence: 1, 7, 10 and 90."""
+    items = [form(item) for item in items]
+    return items[0] if len(items) == 1 else ", ".join(items[:-1]) + " and " + items[-1]
 
 
-def bound(count, direction):
-    """A positive bound to COUNT significant digits, rounded in its safe direction ("up" for an
-    upper bound, "down" for a lower one), below 1 in exponent form without padding: 5e-13, 4.6e-6,
-    64."""
-    def form(value):
-        if not math.isfinite(value):
-            return plain(value)
-        if value == 0:
-            return "0"
-        bounded = rounding.significant(value, count, direction)
-        if bounded >= 1:
-            return plain(bounded)
-        mantissa, exponent = ("%.*e" % (count - 1, bounded)).split("e")
-        return "%se%d" % (mantissa, int(exponent))
-    return form
+def rounded(value, digits, rounding):
+    """VALUE (positive) to DIGITS significant digits, ROUNDING one of decimal's directions; exact,
+    through the decimal value of the double itself."""
+    exact = decimal.Decimal(value)
+    return float(exact.quantize(decimal.Decimal(1).scaleb(exact.adjusted() - digits + 1), rounding=rounding))
+
+
+def bound(value, digits, rounding):
+    """A positive bound to DIGITS significant digits, rounded the safe way, so that it still
+    holds once written; below 1 in exponent form without padding: 2e-17, 4.6e-6, 64."""
+    rounded_value = rounded(value, digits, rounding)
+    if rounded_value >= 1:
+        return g(rounded_value)
+    mantissa, exponent = ("%.*e" % (digits - 1, rounded_value)).split("e")
+    return "%se%d" % (mantissa, int(exponent))
+
+
+def up(value, digits=1):
+    """An upper bound, rounded up."""
+    return bound(value, digits, decimal.ROUND_CEILING)
+
+
+def down(value, digits=2):
+    """A lower bound, rounded down."""
+    return bound(value, digits, decimal.ROUND_FLOOR)
 
 
 def order(value):
-    """An observed order to two decimals; None, where a grid is unstable, as "unstable"."""
+    """An observed order to two decimals, or "unstable" where a grid is."""
     return "unstable" if value is None else "%.2f" % value
 
 
-def listed(form):
-    """A list, each item in FORM: 1, 7, 10 and 90."""
-    def form_list(items):
-        items = [form(item) for item in items]
-        return items[0] if len(items) == 1 else ", ".join(items[:-1]) + " and " + items[-1]
-    return form_list
+FILTERS = {"g": g, "fmt": fmt, "counted": counted, "listed": listed, "up": up, "down": down,
+           "orders": lambda values: listed(values, order)}
 
 
 def shown(word, most=20):

@@ -2,11 +2,15 @@
 drawing, left to gnuplot's scripts in tools/, which read those files and compute nothing. A
 picture replaces the earlier one only once whole."""
 
+import hashlib
 import math
 import os
+import re
 import shutil
+import struct
 import subprocess
 import tempfile
+import zlib
 
 import numpy as np
 
@@ -249,33 +253,60 @@ def palette(modes):
 def gnuplot_value(value):
     if isinstance(value, str):
         return '"%s"' % value.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n")
-    return "NaN" if math.isnan(value) else "%.17g" % value
+    return "NaN" if math.isnan(value) else "%.10g" % value
 
 
-def write_data(folder, panels, settings, arrays):
-    """Each panel's blocks as a data file in FOLDER, two blank lines between blocks, and the
-    settings and arrays as settings.gp, for the drawing script to load."""
-    for name, blocks in panels.items():
-        with open(os.path.join(folder, name + ".dat"), "w") as out:
-            out.write("\n\n\n".join("\n".join(" ".join("%.17g" % v for v in row) for row in block)
-                                  for block in blocks) + "\n")
-    with open(os.path.join(folder, "settings.gp"), "w") as out:
-        for name, value in settings.items():
-            out.write("%s = %s\n" % (name, gnuplot_value(value)))
-        for name, values in arrays.items():
-            out.write("array %s[%d] = [%s]\n" % (name, len(values),
-                                                  ", ".join(gnuplot_value(v) for v in values)))
+def inputs(panels, settings, arrays):
+    """What gnuplot draws from: each panel's blocks as a data file, two blank lines between
+    blocks, and the settings and arrays as settings.gp; ten digits, far finer than a picture
+    shows and coarse enough that another build of numpy gives the same text."""
+    found = {name + ".dat": "\n\n\n".join("\n".join(" ".join("%.10g" % v for v in row) for row in block)
+                                          for block in blocks) + "\n" for name, blocks in panels.items()}
+    found["settings.gp"] = "".join("%s = %s\n" % (name, gnuplot_value(value)) for name, value in settings.items()) + \
+        "".join("array %s[%d] = [%s]\n" % (name, len(values), ", ".join(gnuplot_value(v) for v in values))
+                for name, values in arrays.items())
+    return found
 
 
-def draw(name, panels, settings, arrays, picture):
-    """Draws the picture NAME (tools/NAME.gp) at PICTURE, in a folder of its own, removed
-    afterwards whatever happens, and replaces an earlier picture only once the new one is whole.
+def digest(name, data):
+    """The digest of what the picture NAME is drawn from: its script and its data."""
+    whole = hashlib.sha256()
+    with open(os.path.join(TOOLS, name + ".gp"), "rb") as script:
+        whole.update(script.read())
+    for file, text in sorted(inputs(*data).items()):
+        whole.update(b"\0%s\0%s" % (file.encode(), text.encode()))
+    return whole.hexdigest()
+
+
+def drawn_from(path):
+    """The digest that the picture at PATH keeps of what it was drawn from, or None."""
+    try:
+        with open(path, "rb") as png:
+            found = re.search(rb"tEXtstudy\0([0-9a-f]{64})", png.read())
+    except FileNotFoundError:
+        return None
+    return found and found.group(1).decode()
+
+
+def tagged(png, text):
+    """The PNG with a text chunk "study" holding TEXT, right after its header chunk."""
+    chunk = b"tEXtstudy\0" + text.encode()
+    header = 8 + 25
+    return png[:header] + struct.pack(">I", len(chunk) - 4) + chunk + struct.pack(">I", zlib.crc32(chunk)) + png[header:]
+
+
+def draw(name, data, picture):
+    """Draws the picture NAME (tools/NAME.gp) from DATA, (panels, settings, arrays), at PICTURE,
+    in a folder of its own, removed afterwards whatever happens, and replaces an earlier picture
+    only once the new one is whole; the picture keeps the digest of what it is drawn from.
     gnuplot runs without its start-up file, and with a home and a locale of the engine's, so that
     nothing of the user's set-up, fonts included, reaches the picture."""
     if shutil.which("gnuplot") is None:
         raise Refused("gnuplot is needed to draw, and it is not installed")
     with tempfile.TemporaryDirectory(prefix="study.") as private:
-        write_data(private, panels, settings, arrays)
+        for file, text in inputs(*data).items():
+            with open(os.path.join(private, file), "w") as out:
+                out.write(text)
         drawn = subprocess.run(["gnuplot", "-d", os.path.join(TOOLS, name + ".gp")], cwd=private,
                                env={"PATH": os.environ.get("PATH", os.defpath), "HOME": private, "LC_ALL": "C.UTF-8"},
                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -283,7 +314,7 @@ def draw(name, panels, settings, arrays, picture):
             last = [line for line in drawn.stderr.decode(errors="replace").splitlines() if line.strip()]
             raise Refused("gnuplot could not draw %s%s" % (picture, ": " + last[-1] if last else ""))
         with open(os.path.join(private, "picture.png"), "rb") as png:
-            files.replace(picture, png.read())
+            files.replace(picture, tagged(png.read(), digest(name, data)))
 
 
 # The pictures by name, and whether each reads the report on standard input.

@@ -7,7 +7,7 @@ import math
 
 import numpy as np
 
-from . import exact, forms, scheme
+from . import exact, scheme
 
 GRIDS = 5
 # Where the leading terms of the truncation error cancel.
@@ -70,17 +70,12 @@ def orders(found):
 
 
 def figures(rod):
-    """Whether each refinement shows its order, and its last order."""
-    found, claims = {}, {}
-    for name, grid_set, expected, saying in (
-            ("order_2", grids(rod), 2, "each halving of the spacing divides the difference by about four, order 2"),
-            ("order_2_sixth", grids(rod, SIXTH), 2,
-             "with r = 1/6 each halving of the spacing divides the difference by about four"),
-            ("order_1_time", in_time(rod), 1, "each halving of the time step alone halves the difference, order 1")):
+    """The observed orders of each refinement, and whether each is within a tenth of the order
+    it shows where the solution is smooth enough: 2 in the spacing, 1 in the time step alone."""
+    found = {"sixth_moment": moment(grids(rod, SIXTH))}
+    for name, grid_set, expected in (("spacing", grids(rod), 2), ("sixth", grids(rod, SIXTH), 2),
+                                     ("time", in_time(rod), 1)):
         seen = orders(grid_set)
-        claims[name] = (all(o is not None and abs(o - expected) <= 0.1 * expected for o in seen), saying,
-                        "the observed orders are %s, and must be within a tenth of %d"
-                        % (", ".join(map(forms.order, seen)), expected))
-        found[name.replace("order", "last_order")] = (seen[-1], forms.order)
-    found["sixth_moment"] = (moment(grids(rod, SIXTH)), forms.plain)
-    return found, claims
+        found.update({name + "_orders": seen, name + "_unstable": None in seen,
+                      name + "_order": all(o is not None and abs(o - expected) <= 0.1 * expected for o in seen)})
+    return found

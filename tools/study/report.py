@@ -26,7 +26,7 @@ def read(rod, data):
     lie in the range of the ends and the start wherever the scheme's weights are all
     non-negative, and are finite always."""
     if len(data) >= rod.input_limit:
-        raise Refused("%s bytes or more, longer than any report" % forms.grouped(rod.input_limit))
+        raise Refused("{:,} bytes or more, longer than any report".format(rod.input_limit))
     odd = re.search(rb"[^ \t\n\r!-~]|\r(?!\n)", data)
     if odd:
         raise Refused("line %d holds %s, which no report holds" % (
@@ -67,34 +67,26 @@ def rounding_margin(closed):
 def front_unseen(rod, text):
     """Whether the change the ends start soon comes too small to show in six digits: after some
     step n before it has reached the middle, the report shows the start at node n from either
-    end, the front that the change has just reached; and the last step it could be after."""
+    end, the front that the change has just reached."""
     start, lines = format_value(rod.Tstart), [line.split() for line in text.splitlines()]
     last = min(rod.steps, (rod.interior + 1) // 2)
-    return any(lines[n - 1][n - 1] == lines[n - 1][-n] == start for n in range(1, last + 1)), last
+    return any(lines[n - 1][n - 1] == lines[n - 1][-n] == start for n in range(1, last + 1))
 
 
 def figures(rod):
-    """The report's size, how far the closed form is from it, and the rounding margin."""
+    """The report's size and extremes, how far the closed form is from it, and the rounding
+    margin of its six digits."""
     history = scheme.report(rod)
     closed = scheme.closed_form(rod, np.arange(1, rod.steps + 1))
     text = format_report(history)
+    differing = [k for k, (a, b) in enumerate(zip(format_report(closed).splitlines(), text.splitlines())) if a != b]
     apart = float(np.abs(closed - history).max())
     nearest, step, node, value = rounding_margin(closed)
-    unseen, last = front_unseen(rod, text)
-    differing = [k for k, (a, b) in enumerate(zip(format_report(closed).splitlines(), text.splitlines())) if a != b]
-    found = {"report_bytes": (len(text), forms.grouped), "input_limit": (rod.input_limit, forms.grouped),
-             "apart": (max(apart, 5e-324), forms.bound(1, "up")), "nearest_value": (value, forms.digits(10)),
-             "nearest_node": (node, forms.whole), "nearest_step": (step, forms.whole),
-             "nearest_printed": (value, forms.plain), "nearest_gap": (nearest, forms.bound(2, "down"))}
-    claims = {
-        "pipe_buffer": (len(text) < 65536, "the whole report fits in a Linux pipe's 64 KiB buffer",
-                        "it is %s bytes, and must be below 65,536" % forms.grouped(len(text))),
-        "margin": (1000 * apart < nearest, "the closed form and the time stepping differ by far less than "
-                   "the margin to a rounding boundary", "they differ by %g, the margin is %g, and must be a thousand "
-                   "times that" % (apart, nearest)),
-        "same_bytes": (not differing, "the closed form prints the same bytes as the program",
-                       "line %d differs" % (differing[0] + 1) if differing else ""),
-        "front_unseen": (unseen, "the change soon reaches a node by too little to show in six digits",
-                         "the report shows it at the front from both ends after every step up to %d, "
-                         "before it reaches the middle" % last)}
-    return found, claims
+    found = {"report_bytes": len(text), "fits_pipe": len(text) < 65536, "same_bytes": not differing,
+             "first_differing": differing[0] + 1 if differing else None, "apart": apart, "margin": 1000 * apart < nearest,
+             "nearest_value": value, "nearest_node": node, "nearest_step": step, "nearest_gap": nearest,
+             "front_unseen": front_unseen(rod, text)}
+    for name, pick in (("lowest", np.argmin), ("highest", np.argmax)):
+        n, i = np.unravel_index(pick(history), history.shape)
+        found.update({name: history[n, i], name + "_node": i + 1, name + "_step": n + 1})
+    return found

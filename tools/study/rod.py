@@ -126,15 +126,16 @@ class Rod:
         return self.L * np.arange(1, self.N - 1)
 
     @property
+    def start_distance(self):
+        """The start's largest distance from the straight line, at the interior nodes: none for a
+        start on it, which the rod keeps."""
+        return float(np.abs(self.Tstart - self.line[1:-1]).max())
+
+    @property
     def range(self):
         """The range a stable run stays in: each new value is an average of old ones."""
         ends = (self.Tmin, self.Tmax, self.Tstart)
         return min(ends), max(ends)
-
-    @property
-    def still_ends(self):
-        """The ends, "cold" and "hot", that do not jump from the start: no layer forms there."""
-        return [name for name, end in (("cold", self.Tmin), ("hot", self.Tmax)) if end == self.Tstart]
 
     @property
     def input_limit(self):
@@ -153,25 +154,14 @@ class Rod:
 
 def figures(rod):
     """The parameters as the documents state them, and what follows from them at once."""
-    found = {name: (value, forms.whole) for name, value in (
-        ("nodes", rod.N), ("end_node", rod.M), ("interior", rod.interior), ("intervals_twice", 2 * rod.M),
-        ("steps", rod.steps))}
-    found.update({name: (value, forms.plain) for name, value in (
-        ("cold_end", rod.Tmin), ("hot_end", rod.Tmax), ("start", rod.Tstart),
-        ("cold_jump", rod.Tstart - rod.Tmin), ("hot_jump", rod.Tmax - rod.Tstart), ("spacing", rod.L),
-        ("time_step", rod.time), ("capacity", rod.C), ("conductivity", rod.K), ("mnoj", rod.mnoj),
-        ("a", rod.a), ("rod_length", rod.length), ("last_time", rod.steps * rod.time),
-        ("range_low", rod.range[0]), ("range_high", rod.range[1]))})
-    ends = "the start is %g, the ends %g and %g" % (rod.Tstart, rod.Tmin, rod.Tmax)
-    # Sentences that count nodes, modes or steps in the plural.
-    claims = {"nodes_plural": (rod.interior > 1, "the interior nodes and the grid's modes are counted in the plural",
-                               "there is %s" % forms.counted(rod.interior, "interior node")),
-              "steps_plural": (rod.steps > 1, "the steps and the report's lines are counted in the plural",
-                               "there is %s" % forms.counted(rod.steps, "step")),
-              "both_jump": (not rod.still_ends, "the start jumps from both ends", ends),
-              "ends_around_start": (rod.Tmin < rod.Tstart < rod.Tmax,
-                                    "the start lies between the cold end and the hot end", ends)}
-    return found, claims
+    low, high = rod.range
+    return {"Tmin": rod.Tmin, "Tmax": rod.Tmax, "Tstart": rod.Tstart, "N": rod.N, "L": rod.L, "C": rod.C,
+            "K": rod.K, "time": rod.time, "steps": rod.steps, "M": rod.M, "interior": rod.interior,
+            "a": rod.a, "mnoj": rod.mnoj, "length": rod.length, "last_time": rod.steps * rod.time,
+            "low": low, "high": high, "middle_weight": 1 - 2 * rod.mnoj, "start_distance": rod.start_distance,
+            "on_line": rod.start_distance == 0, "averaging": rod.averages,
+            "one_node": rod.interior == 1, "cold_jumps": rod.Tstart != rod.Tmin, "hot_jumps": rod.Tstart != rod.Tmax,
+            "intervals_twice": 2 * rod.M, "input_limit": rod.input_limit, "half_step": rod.step_for(0.5), "half_ratio": rod.step_for(0.5) / rod.time}
 
 
 def program_text(source):

@@ -6,8 +6,6 @@ import functools
 
 import numpy as np
 
-from . import forms
-
 
 def stepped(rod, steps=None, mnoj=None):
     """The interior after every step as the program computes it: row n - 1 is step n."""
@@ -59,27 +57,3 @@ def closed_form(rod, steps, mnoj=None, start=None):
     g = factors(rod, mnoj)
     decayed = coefficients(rod, start) * g ** np.asarray(steps, dtype=float)[:, None]
     return rod.line[1:-1] + decayed @ modes(rod)
-
-
-def figures(rod):
-    """The weights of the update, and the report's range, extremes and middle."""
-    history, middle = report(rod), 1 - 2 * rod.mnoj
-    found = {"weights": ([rod.mnoj, middle, rod.mnoj], forms.listed(forms.plain))}
-    for name, pick in (("lowest", np.argmin), ("highest", np.argmax)):
-        n, i = np.unravel_index(pick(history), history.shape)
-        found.update({name: (history[n, i], forms.plain), name + "_node": (i + 1, forms.whole),
-                      name + "_step": (n + 1, forms.whole)})
-    centre = rod.M // 2
-    low, high = rod.range
-    jump = max(abs(rod.Tstart - rod.Tmin), abs(rod.Tmax - rod.Tstart))
-    claims = {
-        "weights": (rod.averages, "the three weights are non-negative", "the middle one is %g" % middle),
-        "bounded_input": (rod.averages, "every report lies within the range of the ends and the start",
-                          "above mnoj = 1/2 nothing keeps it there, and mnoj is %g" % rod.mnoj),
-        "middle": (abs(history[-1, centre - 1] - rod.Tstart) < 0.01 * jump,
-                   "after the last step the middle of the rod has hardly moved",
-                   "node %d is at %g, the start %g, and must be within 1%% of the larger jump, %g"
-                   % (centre, history[-1, centre - 1], rod.Tstart, jump)),
-        "range": (low <= history.min() and history.max() <= high, "the report stays within the range it starts in",
-                  "it reaches %g to %g, outside %g to %g" % (history.min(), history.max(), low, high))}
-    return found, claims

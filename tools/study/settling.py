@@ -6,7 +6,7 @@ import math
 
 import numpy as np
 
-from . import exact, forms, scheme
+from . import exact, scheme
 
 
 def time_constant(rod):
@@ -60,36 +60,21 @@ def equation_within(rod, distance):
 
 
 def figures(rod):
-    """The slowest modes' time constants, their two factors, and how long the rod takes to come
-    within 10 and within 1 of the straight line."""
+    """The slowest modes' time constants and the two factors of the scheme's, and how long the
+    rod takes to come within a tenth and a hundredth of the start's largest distance from the
+    straight line: the scheme in steps, the heat equation in time and in steps."""
     g = scheme.factors(rod)
-    factors, tau, g1 = np.abs(g), time_constant(rod), g[0]
-    scheme_tau = scheme_time_constant(rod) if 0 < g1 < 1 else math.inf
-    space, time = spacing_factor(rod), time_factor(rod) if g1 > 0 else math.inf
-    found = {"tau": (tau, forms.rounded), "tau_steps": (tau / rod.time, forms.rounded),
-             "cover": (rod.steps * rod.time / tau, forms.percent), "g1": (g1, forms.decimals(6)),
-             "scheme_tau": (scheme_tau, forms.rounded), "space_factor": (space, forms.decimals(5)),
-             "time_factor": (time, forms.decimals(5))}
-    claims = {"slower": (tau / rod.time < scheme_tau <= 1.1 * tau / rod.time, "the scheme's slowest mode decays a "
-                         "little more slowly than the heat equation's", "it takes %.6g steps to fall by e, the heat "
-                         "equation %.6g, and the first must be above the second by at most a tenth"
-                         % (scheme_tau, tau / rod.time)),
-              "slowest_is_1": (abs(g1) == factors.max(), "the scheme's slowest mode is j = 1",
-                               "mode %d is multiplied by %g a step, mode 1 by %g" % (
-                                   int(np.argmax(factors)) + 1, factors.max(), g1)),
-              "spacing_wins": (space * time < 1, "the spacing's part wins",
-                               "the two factors are %.5f and %.5f" % (space, time))}
-    for distance in (10, 1):
-        t = equation_within(rod, distance)
-        equation = t / rod.time
-        steps = scheme_within(rod, distance) if settles(rod) else None
-        found.update({"within_%d_steps" % distance: (steps, forms.grouped),
-                      "within_%d_time" % distance: (t, forms.rounded),
-                      "within_%d_equation" % distance: (equation, forms.rounded)})
-        claims["later_%d" % distance] = (
-            steps is not None and equation <= steps <= max(1.1 * equation, math.ceil(equation)),
-            "the scheme comes within %d of the straight line a little later than the heat equation" % distance,
-            "the scheme after %s steps, the heat equation after %.6g, and the first must be at least the second "
-            "and above it by at most a tenth or the step that reaches it" % (steps, equation)
-            if steps is not None else "the scheme never settles")
-    return found, claims
+    tau, g1 = time_constant(rod), g[0]
+    found = {"tau": tau, "tau_steps": tau / rod.time, "cover": rod.steps * rod.time / tau, "g1": g1,
+             "slowest_is_1": abs(g1) == np.abs(g).max(), "scheme_tau": scheme_time_constant(rod) if 0 < g1 < 1 else None,
+             "space_factor": spacing_factor(rod), "time_factor": time_factor(rod) if 0 < g1 < 1 else None,
+             "settles": settles(rod)}
+    found["spacing_wins"] = found["time_factor"] is not None and found["space_factor"] * found["time_factor"] < 1
+    start, later = rod.start_distance, []
+    for name, share in (("tenth", 0.1), ("hundredth", 0.01)):
+        t = equation_within(rod, share * start) if start else 0
+        steps = scheme_within(rod, share * start) if start and found["settles"] else None
+        found.update({name + "_steps": steps, name + "_time": t, name + "_equation": t / rod.time})
+        later.append(steps is not None and steps >= t / rod.time)
+    found["settles_later"] = all(later)
+    return found

@@ -2,9 +2,11 @@
 step, the limit where the shortest reaches -1, and the rod under time steps below, at and above
 it. See docs/analysis.md, "Stability"."""
 
+import decimal
+
 import numpy as np
 
-from . import forms, rounding, scheme
+from . import forms, scheme
 
 # The stability picture's rod after this many steps, and its distances over this many.
 AFTER = 50
@@ -18,14 +20,14 @@ def limit_step(rod):
 def shown_limit(rod):
     """The limit's mnoj and time step as the study states them: rounded down to six digits, so
     that every time step they give is stable."""
-    return rounding.significant(rod.limit, 6, "down"), rounding.significant(limit_step(rod), 6, "down")
+    return forms.rounded(rod.limit, 6, decimal.ROUND_FLOOR), forms.rounded(limit_step(rod), 6, decimal.ROUND_FLOOR)
 
 
 def tried(rod):
     """The time steps the picture tries: a little below the limit and a little above it, in
     round numbers that stay on their side, and the limit itself, drawn last."""
-    below = float(rounding.significant(0.96 * limit_step(rod), 2, "down"))
-    above = float(rounding.significant(1.04 * limit_step(rod), 2, "up"))
+    below = forms.rounded(0.96 * limit_step(rod), 2, decimal.ROUND_FLOOR)
+    above = forms.rounded(1.04 * limit_step(rod), 2, decimal.ROUND_CEILING)
     return below, above, limit_step(rod)
 
 
@@ -49,46 +51,11 @@ def outside(rod, profile):
     return int(((inner < low) | (inner > high)).sum())
 
 
-def the_limit(rod):
-    """This grid's limit against mnoj = 1/2, and the time steps the picture tries."""
-    half = rod.step_for(0.5)
+def figures(rod):
+    """This grid's limit, whether the program's time step is within it, and the time steps the
+    picture tries, with the run above the limit after AFTER steps."""
     below, above, _ = tried(rod)
     limit, step = shown_limit(rod)
-    return {"cos2": (1 / (2 * rod.limit), forms.decimals(6)), "half_step": (half, forms.plain),
-            "half_ratio": (half / rod.time, forms.plain), "limit_mnoj": (limit, forms.plain),
-            "limit_step": (step, forms.plain), "below_limit": (below, forms.plain),
-            "above_limit": (above, forms.plain), "stability_after": (AFTER, forms.whole),
-            "runs": (RUNS, forms.whole)}, {
-        "little_above": (rod.step_for(rod.limit) < 1.1 * half,
-                         "this grid's limit lies a little above the time step of mnoj = 1/2",
-                         "it is %g, %.3g times %g, and must be below 1.1 times" % (rod.step_for(rod.limit),
-                                                                                 rod.limit / 0.5, half))}
-
-
-def the_runs(rod):
-    """The rod under the time steps tried, as the picture shows it: against the ends' difference
-    that its axis spans, smooth where no second difference reaches a twentieth of it, near where
-    within a fifth."""
-    (_, below, _, below_far), (above_step, above, _, above_far), (_, limit, _, limit_far) = runs(rod)
-    apart, jump = float(np.abs(below - limit).max()), abs(rod.Tmax - rod.Tmin)
-    wiggle = max(float(np.abs(np.diff(run, 2)).max()) for run in (below, limit))
-    near = max(float(np.abs(run - rod.line).max()) for run in (below, limit))
-    count = outside(rod, above)
-    # At the limit the shortest mode keeps its size, so the distance settles at it.
-    size = abs(scheme.coefficients(rod)[-1]) * np.abs(scheme.modes(rod)[-1]).max()
-    return {"outside": (count, forms.whole)}, {
-        "runs_together": (apart < jump / 50, "the runs below and at the limit lie almost on each other",
-                          "after %d steps they are up to %g apart, and must be within a fiftieth of the ends' "
-                          "difference, %g" % (AFTER, apart, jump)),
-        "smooth_near_line": (wiggle <= jump / 20 and near <= jump / 5,
-                             "below and at the limit the rod is smooth and near the straight line",
-                             "after %d steps its second differences reach %g and it is %g from the line, "
-                             "and they must be within a twentieth and a fifth of the ends' difference, %g"
-                             % (AFTER, wiggle, near, jump)),
-        "sawtooth": (count > 0, "above the limit the rod has left the range of the ends",
-                     "after %d steps of time step %g it is within %g to %g" % (AFTER, above_step, rod.Tmin, rod.Tmax)),
-        "settles_at_mode": (abs(limit_far[-1] - size) <= 0.05 * size and below_far[-1] < below_far[0]
-                            and above_far[-1] > above_far[0], "the distance falls below the limit, settles at "
-                            "the size of the shortest mode at it, and grows above it",
-                            "at the limit it ends at %g where the shortest mode is %g, and must be within 5%%; "
-                            "below it ends at %g, above at %g" % (limit_far[-1], size, below_far[-1], above_far[-1]))}
+    return {"cos2": 1 / (2 * rod.limit), "limit_mnoj": limit, "limit_step": step, "stable": rod.mnoj <= rod.limit,
+            "below_limit": below, "above_limit": above, "after": AFTER, "runs": RUNS,
+            "outside": outside(rod, runs(rod)[1][1])}

@@ -3,57 +3,43 @@ difference is stated to three significant digits."""
 
 import numpy as np
 
-from . import accuracy, exact, forms, refinement, scheme, sources, stability
+from . import accuracy, exact, refinement, scheme, sources, stability
+from .forms import g, order
 
 
-def markdown(header, align, rows):
-    return [("| %s |" % " | ".join(row)).replace("|  |", "| |") for row in [header]] + \
-        ["|%s|" % "|".join(align)] + ["| %s |" % " | ".join(row) for row in rows]
+def markdown(header, rows, align=None):
+    align = align or ["---:"] * len(header)
+    return ["| %s |" % " | ".join(header), "|%s|" % "|".join(align)] + ["| %s |" % " | ".join(row) for row in rows]
 
 
 def accuracy_table(rod, history):
     """The report's largest difference from the heat equation after the steps the picture shows,
     and last the step where it is largest of all."""
     _, sizes, where, shown = accuracy.summary(rod, history)
-    peak = accuracy.peak(sizes)
+    peak = int(sizes.argmax()) + 1
 
     def row(label, n):
-        return [label, forms.plain(n * rod.time), forms.digits(3)(sizes[n - 1]), forms.whole(where[n - 1])]
-    rows = [row(forms.whole(n), n) for n in shown if n != peak]
-    rows.append(row("%d, the largest of all %d" % (peak, rod.steps), peak))
-    return markdown(["after step", "time", "largest difference from the exact solution", "at node"],
-                    ["---:"] * 4, rows)
-
-
-def peaks_table(rod):
-    """Each followed node's largest difference and the step after which it is largest."""
-    difference = accuracy.of_report(rod)[0]
-    peak_at = accuracy.peaks(difference)
-    rows = []
-    for i in accuracy.followed(rod):
-        n = peak_at[i - 1]
-        if not accuracy.layered(rod, i):
-            rows.append([forms.whole(i), "none: its end does not jump", "-"])
-            continue
-        rows.append([forms.whole(i), forms.digits(3)(abs(difference[n - 1, i - 1])) +
-                     (", still growing" if n == rod.steps else ""), forms.whole(n)])
-    return markdown(["node", "its largest difference", "after step"], ["---:"] * 3, rows)
+        return [label, g(n * rod.time), "%.3g" % sizes[n - 1], "%d" % where[n - 1]]
+    rows = [row("%d" % n, n) for n in shown if n != peak] + [row("%d, the largest of all %d" % (peak, rod.steps), peak)]
+    return markdown(["after step", "time", "largest difference from the exact solution", "at node"], rows)
 
 
 def orders(found):
     """The observed orders as the tables state them, none for the first grid."""
-    return ["-"] + [forms.order(order) for order in refinement.orders(found)]
+    return ["-"] + [order(o) for o in refinement.orders(found)]
+
+
+def difference(d):
+    return "unstable" if d is None else "%.3g" % d
 
 
 def refinement_table(rod, mnoj=None):
     """The spacing halved with mnoj kept: the program's, or another."""
     found = refinement.grids(rod, mnoj)
-    rows = [[forms.plain(grid.L), forms.whole(grid.N), forms.plain(grid.time), forms.whole(count),
-             "unstable" if difference is None else forms.digits(3)(difference), order]
-            for (grid, count, difference), order in zip(found, orders(found))]
+    rows = [[g(grid.L), "%d" % grid.N, g(grid.time), "%d" % count, difference(d), o]
+            for (grid, count, d), o in zip(found, orders(found))]
     return markdown(["spacing L", "nodes", "time step", "steps to t = %g" % refinement.moment(found),
-                     "largest difference from the heat equation", "observed order"],
-                    ["---:"] * 6, rows)
+                     "largest difference from the heat equation", "observed order"], rows)
 
 
 def sixth_table(rod):
@@ -63,24 +49,20 @@ def sixth_table(rod):
 def time_table(rod):
     """The time step alone halved, against the grid's own solution continuous in time."""
     found = refinement.in_time(rod)
-    rows = [[forms.plain(run.time), forms.plain(run.mnoj), forms.whole(count),
-             "unstable" if difference is None else forms.digits(3)(difference), order]
-            for (run, count, difference), order in zip(found, orders(found))]
+    rows = [[g(run.time), g(run.mnoj), "%d" % count, difference(d), o]
+            for (run, count, d), o in zip(found, orders(found))]
     return markdown(["time step", "mnoj", "steps to t = %g" % (rod.steps * rod.time),
-                     "largest difference from the grid's own solution continuous in time",
-                     "observed order"], ["---:"] * 5, rows)
+                     "largest difference from the grid's own solution continuous in time", "observed order"], rows)
 
 
 def split_table(rod):
     """Each part's largest size and its node after the steps the picture shows."""
-    difference, _, _, steps = accuracy.of_report(rod)
-    parts = sources.split(rod, steps)
-    columns = [sources.largest(part) for part in parts] + \
-        [sources.largest(difference[np.array(steps) - 1])]
-    rows = [["%d" % n] + ["%.3g at %d" % (size[k], node[k]) for size, node in columns]
-            for k, n in enumerate(steps)]
-    return markdown(["after step"] + ["the %s" % name for name in sources.PARTS[:3]] +
-                    ["the modes beyond the grid", "the whole difference"], ["---:"] * 6, rows)
+    whole, _, _, steps = accuracy.of_report(rod)
+    columns = [sources.largest(part) for part in sources.split(rod, steps)] + \
+        [sources.largest(whole[np.array(steps) - 1])]
+    rows = [["%d" % n] + ["%.3g at %d" % (size[k], node[k]) for size, node in columns] for k, n in enumerate(steps)]
+    return markdown(["after step", "the coefficients", "the time stepping", "the spacing", "the modes beyond the grid",
+                     "the whole difference"], rows)
 
 
 def modes_table(rod):
@@ -90,24 +72,21 @@ def modes_table(rod):
     beta, b = scheme.coefficients(rod)[j - 1], exact.coefficient(rod, j)
     decays = (scheme.factors(rod)[j - 1] ** rod.steps, np.exp(-scheme.grid_rates(rod)[j - 1] * t),
               np.exp(-exact.rate(rod, j) * t))
-    rows = [["%d" % m, "%.6g" % beta[k], "%.6g" % b[k]] + ["%.6f" % d[k] for d in decays]
-            for k, m in enumerate(j)]
-    return markdown(["mode j", "beta_j", "b_j", "g_j^n", "exp(-mu_j t)", "exp(-lambda_j t)"],
-                    ["---:"] * 6, rows)
+    rows = [["%d" % m, "%.6g" % beta[k], "%.6g" % b[k]] + ["%.6f" % d[k] for d in decays] for k, m in enumerate(j)]
+    return markdown(["mode j", "beta_j", "b_j", "g_j^n", "exp(-mu_j t)", "exp(-lambda_j t)"], rows)
 
 
 def limit_table(rod):
     """The limits, rounded down so that every time step they give is stable."""
     limit, step = stability.shown_limit(rod)
-    return markdown(["", "mnoj", "time step"], ["---", "---:", "---:"], [
-        ["the program", "%g" % rod.mnoj, "%g" % rod.time],
-        ["all weights non-negative, on any grid: mnoj <= 1/2", "0.5", "%g" % rod.step_for(0.5)],
-        ["this grid's limit, every abs(g_j) <= 1: mnoj <= 1 / (2 cos^2(pi / %d))" % (2 * rod.M),
-         "%g" % limit, "%g" % step]])
+    return markdown(["", "mnoj", "time step"], [
+        ["the program", g(rod.mnoj), g(rod.time)],
+        ["all weights non-negative, on any grid: mnoj <= 1/2", "0.5", g(rod.step_for(0.5))],
+        ["this grid's limit, every abs(g_j) <= 1: mnoj <= 1 / (2 cos^2(pi / %d))" % (2 * rod.M), g(limit), g(step)]],
+        ["---", "---:", "---:"])
 
 
 # The tables by name, and whether each reads the report on standard input.
-TABLES = {"accuracy": (accuracy_table, True), "peaks": (peaks_table, False),
-          "refinement": (refinement_table, False), "refinement-sixth": (sixth_table, False),
-          "refinement-in-time": (time_table, False), "split": (split_table, False),
-          "modes": (modes_table, False), "limit": (limit_table, False)}
+TABLES = {"accuracy": (accuracy_table, True), "refinement": (refinement_table, False),
+          "refinement-sixth": (sixth_table, False), "refinement-in-time": (time_table, False),
+          "split": (split_table, False), "modes": (modes_table, False), "limit": (limit_table, False)}
