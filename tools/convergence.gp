@@ -19,21 +19,11 @@ set xlabel "spacing L"
 set ylabel "largest difference"
 set xrange [spacing_left:spacing_right]
 set yrange [spacing_low:spacing_high]
-# Where the program's mnoj is unstable on some grids, a word of it at the foot of the panel.
+# What the panel cannot show, unstable grids or no difference at all, at its foot.
 set label 1 spacing_note at graph 0.97, graph 0.05 right font ",10"
-if (program_shown) {
-    plot "program.dat" using 1:2 with linespoints pointtype 7 linecolor rgb "#0072B2" \
-             title program_label, \
-         "sixth.dat" using 1:2 with linespoints pointtype 5 linecolor rgb "#D55E00" \
-             title sixth_label, \
-         "spacing_guide.dat" using 1:2 with lines dashtype 2 linecolor "gray40" title "slope 2"
-} else {
-    # No grid is stable at the program's mnoj: its series has no point, and its key says so.
-    plot NaN with linespoints pointtype 7 linecolor rgb "#0072B2" title program_label, \
-         "sixth.dat" using 1:2 with linespoints pointtype 5 linecolor rgb "#D55E00" \
-             title sixth_label, \
-         "spacing_guide.dat" using 1:2 with lines dashtype 2 linecolor "gray40" title "slope 2"
-}
+plot "program.dat" using 1:2 with linespoints pointtype 7 linecolor rgb "#0072B2" title program_label, \
+     "sixth.dat" using 1:2 with linespoints pointtype 5 linecolor rgb "#D55E00" title sixth_label, \
+     "spacing_guide.dat" using 1:2 with lines dashtype 2 linecolor "gray40" title "slope 2"
 
 set label 1 time_note at graph 0.97, graph 0.05 right font ",10"
 set title "Against the time step alone, spacing kept"

@@ -9,8 +9,8 @@ set terminal pngcairo size 1000,1400 enhanced font "DejaVu Sans,13" linewidth 2
 set output "picture.png"
 
 # Colours and point shapes tell the steps apart even where their points lie close together.
-colours = "#E69F00 #009E73 #D55E00 #56B4E9 #0072B2 #000000"
-shapes = "7 5 9 13 11 6"
+colours = "#E69F00 #009E73 #D55E00 #56B4E9 #0072B2 #000000 #CC79A7"
+shapes = "7 5 9 13 11 6 4"
 colour(k) = word(colours, k)
 shape(k) = int(word(shapes, k))
 
@@ -28,11 +28,12 @@ set x2tics 0, position_tics, length
 set x2label "position x" offset 0, -0.3
 set tmargin at screen 0.89
 set bmargin at screen 0.655
-set title "Temperature along the rod: the report (points) and the exact solution (lines)" \
-    offset 0, 0.3
+set title "Temperature along the rod: the report (points) and the exact solution (lines)" offset 0, 0.3
 set ylabel "temperature"
 set yrange [low:high]
 set grid
+# A run that leaves the range of its ends and start is drawn within it, and says so.
+set label 1 clipped_note at graph 0.5, graph 0.06 center front font ",11"
 # The keys stand in the right margin, beside their panels, where they cover no data.
 set key at screen 0.865, screen 0.89 left top box opaque reverse Left maxrows shown * 2 + 1 \
     font ",10" samplen 1.5 spacing 1.1
@@ -40,7 +41,7 @@ plot for [k = 1:shown] "points.dat" index k - 1 using 1:2 with points pointtype 
          pointsize 1.1 linecolor rgb colour(k) title sprintf("step %d", shown_step[k]), \
      "steady.dat" using 1:2 with lines dashtype 2 linecolor "gray40" title "steady state", \
      for [k = 1:shown] "exact.dat" index k - 1 using 1:2 with lines linewidth 0.75 \
-         linecolor rgb colour(k) title sprintf("t = %g", shown_time[k])
+         linecolor rgb colour(k) title "t = " . shown_time[k]
 unset x2tics
 unset x2label
 
@@ -50,26 +51,31 @@ set title "Report minus exact solution at the same steps, at the nodes, where th
     offset 0, -0.3
 set ylabel "difference"
 set yrange [difference_low:difference_high]
-set key at screen 0.865, screen 0.585 left top box opaque reverse Left maxrows shown \
-    font ",10" samplen 1
+set key at screen 0.865, screen 0.585 left top box opaque reverse Left maxrows shown font ",10" samplen 1
 plot for [k = 1:shown] "difference.dat" index k - 1 using 1:2 with points pointtype shape(k) \
          pointsize 1.1 linecolor rgb colour(k) title sprintf("step %d", shown_step[k]), \
      0 with lines linecolor "gray40" notitle
+unset label 1
 
 set tmargin at screen 0.29
 set bmargin at screen 0.04
 set title map_title offset 0, -0.3
 set ylabel "step"
 set yrange [0.5:steps + 0.5]
-set ytics step_tics
+if (logarithmic) {
+    set logscale y
+    set ytics autofreq
+} else {
+    set ytics step_tics
+}
 unset mytics
 unset grid
 unset key
 # The colour bar's title above it, where no width of its labels can push it off the picture.
 set label 2 "temperature" at graph 1.055, graph 1.035 center font ",11"
-# The colour follows the square root of the change from the start, as strong either way, so that
-# small changes far from the ends still show; labelled at temperatures the interior reaches.
-set cbrange [-spread:spread]
+set label 3 map_note at screen 0.475, screen 0.012 center font ",10"
+# The palette's stops, from the engine, as far as the changes reach; labelled at temperatures.
+eval "set palette defined (" . palette . ")"
 set cbtics ()
 do for [k = 1:|colour_at|] {
     set cbtics add (colour_label[k] colour_at[k])
@@ -77,9 +83,7 @@ do for [k = 1:|colour_at|] {
 # The fixed end columns, which the map leaves out, in grey rather than the white of the start.
 set object 1 rectangle from graph 0, graph 0 to graph 1, graph 1 behind \
     fillcolor rgb "#bdbdbd" fillstyle solid noborder
-set palette defined (-1 "#053061", -0.75 "#2166ac", -0.5 "#4393c3", -0.25 "#92c5de", \
-    -0.08 "#d1e5f0", 0 "#f7f7f7", 0.08 "#fddbc7", 0.25 "#f4a582", 0.5 "#d6604d", \
-    0.75 "#b2182b", 1 "#67001f")
-plot "map.dat" using 1:2:(0.5):(0.5):3 with boxxyerror fillstyle solid 1.0 border linewidth 0.5 \
-    linecolor palette
+set cbrange [colour_low:colour_high]
+plot "map.dat" using 1:2:($1 - 0.5):($1 + 0.5):($2 - 0.5):($2 + 0.5):3 with boxxyerror \
+    fillstyle solid 1.0 border linewidth 0.5 linecolor palette
 unset multiplot

@@ -4,6 +4,7 @@ and the refresh and its check, on this repository and on a copy of it."""
 import hashlib
 import os
 import re
+import shlex
 import signal
 import subprocess
 import sys
@@ -127,7 +128,7 @@ def fake_gnuplot(top):
     fake = os.path.join(top, "bin")
     os.makedirs(fake)
     with open(os.path.join(fake, "gnuplot"), "w") as out:
-        out.write("#!/bin/sh\ncp %s picture.png\n" % os.path.join(SOURCE, "docs", "convergence.png"))
+        out.write("#!/bin/sh\ncp %s picture.png\n" % shlex.quote(os.path.join(SOURCE, "docs", "convergence.png")))
     os.chmod(os.path.join(fake, "gnuplot"), 0o755)
     return dict(os.environ, PATH=fake + os.pathsep + os.environ["PATH"])
 

@@ -1,5 +1,6 @@
 """The pictures: the data each panel plots, against the program's report, the heat equation and
-the scheme time-stepped; and the picture command's files, failures and interrupts."""
+the scheme time-stepped, and what a panel says where it cannot show its data; and the picture
+command's failures, the user's set-up and the digest a picture keeps."""
 
 import os
 import struct
@@ -22,7 +23,7 @@ def program_report(grid):
     return scheme.stepped(grid)
 
 
-@pytest.mark.parametrize("grid", [STORED, OTHER])
+@pytest.mark.parametrize("grid", [STORED, OTHER], ids=["stored", "seven nodes"])
 def test_temperature_panels(grid):
     history = program_report(grid)
     panels, settings, arrays = pictures.temperature(grid, history)
@@ -37,93 +38,103 @@ def test_temperature_panels(grid):
         # the difference drawn below it.
         at_nodes = np.interp(np.arange(1, grid.N - 1), curve[:, 0], curve[:, 1])
         assert np.isin(np.arange(grid.N), np.round(curve[:, 0], 12)).all(), "the nodes are samples"
-        # To the rounding of a difference from a report that may have grown without bound.
-        np.testing.assert_allclose(at_nodes, history[n - 1] - difference[:, 1],
-                                   atol=1e-9 * max(1, np.abs(history[n - 1]).max()))
+        np.testing.assert_allclose(at_nodes, history[n - 1] - difference[:, 1], atol=1e-9)
         x = grid.L * np.arange(1, grid.N - 1)
         np.testing.assert_allclose(difference[:, 1], history[n - 1] - exact.solution(grid, x, n * grid.time))
-        assert arrays["shown_time"][k] == n * grid.time
+        assert float(arrays["shown_time"][k]) == pytest.approx(n * grid.time)
     steady = panels["steady"][0]
     np.testing.assert_allclose(steady[[0, -1], 1], [grid.Tmin, grid.Tmax])
     (cells,) = panels["map"]
     matrix = cells[:, 2].reshape(grid.steps, grid.interior)
     np.testing.assert_array_equal(cells[:, 0].reshape(matrix.shape), [range(1, grid.N - 1)] * grid.steps)
     np.testing.assert_array_equal(cells[:, 1].reshape(matrix.shape)[:, 0], np.arange(1, grid.steps + 1))
-    change = history - grid.Tstart
-    np.testing.assert_allclose(matrix ** 2 * np.sign(matrix), change, atol=1e-9)
-    assert settings["spread"] ** 2 == pytest.approx(np.abs(change).max())
+    np.testing.assert_allclose(matrix ** 2 * np.sign(matrix), history - grid.Tstart, atol=1e-9)
 
 
-@pytest.mark.parametrize("grid", [STORED, OTHER])
+@pytest.mark.parametrize("grid", [STORED, OTHER, based(N=3, time=700)], ids=["stored", "seven nodes", "three nodes, unstable"])
 def test_stability_panels(grid):
     panels, settings, arrays = pictures.stability_picture(grid)
     (factors,) = panels["factors"]
     assert factors.shape[1] == grid.interior + 1
     # The shortest mode reaches |g| = 1 at the limit, and every mode is below 1 before it.
-    crossing = np.interp(1, factors[factors[:, 0] > grid.step_for(0.25), -1],
-                         factors[factors[:, 0] > grid.step_for(0.25), 0])
-    assert crossing == pytest.approx(stability.limit_step(grid), rel=1e-3)
+    later = factors[:, 0] > grid.step_for(0.25)
+    assert np.interp(1, factors[later, -1], factors[later, 0]) == pytest.approx(stability.limit_step(grid), rel=1e-3)
     below = factors[:, 0] < stability.limit_step(grid)
     assert (factors[below, 1:] <= 1 + 1e-12).all()
+    assert factors[0, 0] == 0 and factors[-1, 0] > max(grid.time, stability.limit_step(grid))
     (closeup,) = panels["closeup"]
     assert closeup[0, 0] < grid.step_for(0.5) < stability.limit_step(grid) < closeup[-1, 0]
-    np.testing.assert_allclose(closeup[:, -1], np.interp(closeup[:, 0], factors[:, 0], factors[:, -1]),
-                               atol=0.01)
-    for k, dt in enumerate(stability.tried(grid)):
+    np.testing.assert_allclose(closeup[:, -1], np.interp(closeup[:, 0], factors[:, 0], factors[:, -1]), atol=0.01)
+    # The runs below, above and at the limit, and the program's own, which is its report.
+    for k, dt in enumerate(stability.tried(grid) + (grid.time,)):
         stepped = scheme.stepped(grid, stability.RUNS, grid.factor_for(dt))
         profile, distance = panels["profiles"][k], panels["distance"][k]
-        scale = 1e-9 * max(1, np.abs(stepped).max())
-        np.testing.assert_allclose(profile[1:-1, 1], stepped[stability.AFTER - 1], atol=scale)
+        assert arrays["run_label"][k].startswith("%g, " % (stability.shown_limit(grid)[1] if k == 2 else dt))
+        if np.isnan(profile[:, 1]).all():
+            assert arrays["run_label"][k].split(",")[0] in settings["profile_note"]
+        else:
+            np.testing.assert_allclose(profile[1:-1, 1], stepped[stability.AFTER - 1], rtol=1e-9, atol=1e-9)
+            assert settings["low"] < profile[:, 1].min() and profile[:, 1].max() < settings["high"]
         far = np.abs(stepped - grid.line[1:-1]).max(axis=1)
         np.testing.assert_array_equal(distance[:, 0], np.arange(0, stability.RUNS + 1, 4))
-        np.testing.assert_allclose(distance[1:, 1], far[distance[1:, 0].astype(int) - 1], rtol=1e-6, atol=scale)
-    assert arrays["tried_label"][2].endswith("the limit")
+        np.testing.assert_allclose(distance[1:, 1], far[distance[1:, 0].astype(int) - 1], rtol=1e-6, atol=1e-9)
+    np.testing.assert_allclose(panels["profiles"][3][1:-1, 1], scheme.stepped(grid, stability.AFTER)[-1], rtol=1e-9)
 
 
-@pytest.mark.parametrize("grid", [BASE, based(time=700), based(N=11, L=2.7, C=0.83, K=0.0137, time=37, Tstart=250.3)],
-                         ids=["twenty nodes", "unstable, to 1e8", "a start of 250.3"])
-def test_the_colour_bar_is_labelled_where_the_interior_reaches(grid):
-    """The start and round temperatures either way, in short labels however far an unstable
-    run goes, each where its temperature's colour is, within the interior's range."""
+@pytest.mark.parametrize("grid", [BASE, based(Tstart=100.0), based(N=3), based(time=700),
+                                  based(N=11, L=2.7, C=0.83, K=0.0137, time=37, Tstart=250.3)],
+                         ids=["twenty nodes", "warming only", "three nodes", "unstable", "a start of 250.3"])
+def test_the_colour_map(grid):
+    """Its scale spans the changes reached and at most a quarter more, white at the start; its
+    labels are temperatures the interior reaches, in order, each where its colour is."""
     history = scheme.stepped(grid)
-    _, _, arrays = pictures.temperature(grid, history)
-    labels, at = arrays["colour_label"], np.array(arrays["colour_at"])
-    assert "%g" % grid.Tstart in labels and len(labels) >= 3 and (np.diff(at) > 0).all()
-    for label, position in zip(labels, at):
-        assert len(label) <= 6, label
-        assert float(label) == pytest.approx(grid.Tstart + np.sign(position) * position ** 2, rel=1e-9)
-        assert history.min() <= float(label) <= history.max()
+    panels, settings, arrays = pictures.temperature(grid, history)
+    colours = panels["map"][0][:, 2]
+    low, high = settings["colour_low"], settings["colour_high"]
+    assert low <= colours.min() and colours.max() <= high
+    assert colours.max() - colours.min() >= 0.5 * (high - low)
+    # The stops at even places, white the fifth colour of nine, at no change.
+    stops = [int(stop.split()[0]) for stop in settings["palette"].split(", ")]
+    assert stops == list(range(stops[0], stops[-1] + 1)) and stops[0] * high == pytest.approx(stops[-1] * low)
+    assert ('0 "%s"' % pictures.STOPS[4] in settings["palette"]) == (low <= 0 <= high)
+    labels, at = np.array(arrays["colour_label"], dtype=float), np.array(arrays["colour_at"])
+    assert len(set(labels)) >= 3 and (np.diff(at) > 0).all()
+    np.testing.assert_allclose(labels, grid.Tstart + np.sign(at) * at ** 2, rtol=1e-9)
+    if not settings["clipped_note"]:
+        assert history.min() <= labels.min() and labels.max() <= history.max()
 
 
-@pytest.mark.parametrize("grid, key", [(BASE, 0), (based(N=3), 0), (based(N=6), 0), (based(N=80), 1)],
-                         ids=["twenty nodes", "three nodes", "six nodes", "eighty nodes"])
-def test_the_closeup_names_each_line_clear_of_the_others(grid, key):
-    """Each close-up line inside the panel named on itself, a label's height clear of every
-    other line and label; where the lines lie closer together than that, named in a key."""
-    panels, settings, arrays = pictures.stability_picture(grid)
-    (closeup,) = panels["closeup"]
-    assert settings["closeup_key"] == key
-    spots = [(x, y, k) for k, (x, y) in enumerate(zip(arrays["label_x"], arrays["label_y"])) if x == x]
-    assert key or spots
-    for x, y, k in spots:
-        lines = [np.interp(x, closeup[:, 0], closeup[:, 1 + j]) for j in range(closeup.shape[1] - 1)]
-        assert lines[k] == pytest.approx(y, abs=1e-3) and 0.9 < y < 1.04
-        assert all(abs(line - y) > 0.012 for j, line in enumerate(lines) if j != k)
-        assert all(abs(x - other_x) > (closeup[-1, 0] - closeup[0, 0]) / 8 or abs(y - other_y) > 0.012
-                   for other_x, other_y, j in spots if j != k)
-
-
-@pytest.mark.parametrize("grid", [based(Tmin=200, Tmax=200, Tstart=200.0), based(N=3, Tmin=100, Tmax=400, Tstart=250.0)],
-                         ids=["one temperature throughout", "three nodes started on the line"])
-def test_a_panel_with_nothing_to_show_says_so(grid):
-    """A rod whose start is its straight line: every panel is drawn, and those with nothing to
-    show say so within them."""
+@pytest.mark.parametrize("grid, note", [(BASE, ""), (based(N=300), "modes 296 to 298 lie within")],
+                         ids=["twenty nodes", "three hundred nodes"])
+def test_the_closeup_says_where_its_lines_meet(grid, note):
     _, settings, _ = pictures.stability_picture(grid)
-    assert settings["far_note"] == "every run lies on the straight line"
-    panels, settings, _ = pictures.convergence(grid)
-    assert settings["spacing_note"] == settings["time_note"] == "no difference to show: each is nothing to a double's precision"
-    assert np.isnan(panels["sixth"][0]).all() and np.isnan(panels["time"][0]).all()
-    assert settings["spacing_left"] < grid.L / 2 ** (refinement.GRIDS - 1) and grid.L < settings["spacing_right"]
+    assert settings["closeup_note"].startswith(note) and bool(note) == bool(settings["closeup_note"])
+
+
+@pytest.mark.parametrize("grid, empty", [(based(Tmin=200, Tmax=200, Tstart=200.0), "5 of the 5 have"),
+                                         (based(N=3, Tmin=100, Tmax=400, Tstart=250.0), "1 of the 5 has")],
+                         ids=["one temperature throughout", "three nodes started on the line"])
+def test_a_panel_with_nothing_to_show_says_so(grid, empty):
+    """A rod whose start is its straight line: every panel is drawn, and those with nothing to
+    show say so within them. The finer grids of three nodes started on the line are not."""
+    _, _, arrays = pictures.stability_picture(grid)
+    assert all(label.endswith("on the line from step 0") for label in arrays["run_label"])
+    _, settings, _ = pictures.convergence(grid)
+    assert empty + " no difference to show" in settings["spacing_note"]
+    assert settings["time_note"] == "5 of the 5 have no difference to show"
+
+
+def test_a_run_that_leaves_its_range_says_so():
+    """Above the limit the report grows beyond the range of its ends and start: its panels keep
+    that range and say how far it goes, and the colour map that its colours saturate."""
+    grid = based(time=700)
+    history = scheme.stepped(grid)
+    _, settings, _ = pictures.temperature(grid, history)
+    assert settings["clipped_note"] == "the report leaves this range, reaching %g to %g: it is unstable" % (
+        history.min(), history.max())
+    assert settings["low"] < 100 and settings["high"] > 400 and settings["high"] - settings["low"] < 400
+    assert settings["map_note"]
+    assert not pictures.temperature(BASE, scheme.stepped(BASE))[1]["clipped_note"]
 
 
 @pytest.mark.parametrize("nodes, steps", [(20, 90), (60, 300), (5, 1000)])
@@ -131,8 +142,26 @@ def test_labels_are_thinned(nodes, steps):
     """At most about ten step labels along the colour map, and twenty node labels."""
     grid = based(steps=steps, N=nodes)
     _, settings, _ = pictures.temperature(grid, scheme.stepped(grid))
-    assert 5 <= steps / settings["step_tics"] <= 10
+    assert 5 <= steps / settings["step_tics"] <= 10 and settings["logarithmic"] == (steps > 100)
     assert nodes / settings["node_tics"] <= 20
+
+
+# Five steps, so that a short rod has not settled beyond a double's precision by then.
+@pytest.mark.parametrize("grid", [based(time=int(1.1 * BASE.step_for(BASE.limit)) + 1, steps=5),
+                                  based(time=BASE.step_for((0.5 + BASE.limit) / 2), steps=5)],
+                         ids=["above the limit", "between 1/2 and the limit"])
+def test_unstable_runs_are_told_in_the_convergence_picture(grid):
+    """A series with runs that have no point says within its panel how many are unstable, and
+    draws its slope-2 guide from a series of two points or more."""
+    panels, settings, _ = pictures.convergence(grid)
+    unstable = sum(d is None for _, _, d in refinement.grids(grid))
+    assert unstable and settings["spacing_note"].startswith("%d of the %d grids at the program's mnoj %s unstable" % (
+        unstable, refinement.GRIDS, "is" if unstable == 1 else "are"))
+    timed = sum(d is None for _, _, d in refinement.in_time(grid))
+    assert settings["time_note"] == ("%d of the %d time steps %s unstable" % (timed, refinement.GRIDS, "is" if timed == 1 else "are")
+                                     if timed else "")
+    (x0, _), (x1, _) = panels["spacing_guide"][0]
+    assert x0 != x1
 
 
 def draw(arguments, folder, report_bytes=None, **options):
@@ -214,43 +243,6 @@ def test_a_closed_standard_input(work):
                           capture_output=True, timeout=LIMIT, preexec_fn=lambda: os.close(0))
     assert (done.returncode, done.stderr) == (1, b"study: standard input could not be read: Bad file descriptor\n")
     assert os.listdir(work) == []
-
-
-@pytest.mark.parametrize("grid", [STORED, based(N=3, steps=1), based(Tstart=500.0), based(N=3, time=1000)],
-                         ids=["stored", "three nodes, one step", "a start above the ends", "three nodes, unstable"])
-def test_no_point_on_a_frame(grid):
-    """Every point of the temperature picture's top and middle panels, and of the runs below
-    and at the limit and the ends, lies inside its panel's range; a run above it that leaves
-    the range is marked clipped."""
-    history = scheme.stepped(grid)
-    panels, settings, _ = pictures.temperature(grid, history)
-    points = np.concatenate([block[:, 1] for block in panels["points"]])
-    assert settings["low"] < points.min() and points.max() < settings["high"]
-    differences = np.concatenate([block[:, 1] for block in panels["difference"]])
-    assert settings["difference_low"] < min(0, differences.min()) and max(0, differences.max()) < settings["difference_high"]
-    panels, settings, arrays = pictures.stability_picture(grid)
-    for k in (0, 2):
-        assert settings["low"] < panels["profiles"][k][:, 1].min() and panels["profiles"][k][:, 1].max() < settings["high"]
-    above = panels["profiles"][1][:, 1]
-    leaves = above.min() < settings["low"] or above.max() > settings["high"]
-    assert arrays["profile_label"][1].endswith(", clipped") == leaves
-
-
-# Five steps, so that a short rod has not settled beyond a double's precision by then.
-@pytest.mark.parametrize("grid", [based(time=int(1.1 * BASE.step_for(BASE.limit)) + 1, steps=5),
-                                  based(time=BASE.step_for((0.5 + BASE.limit) / 2), steps=5)],
-                         ids=["above the limit", "between 1/2 and the limit"])
-def test_unstable_runs_are_told_in_the_convergence_picture(grid):
-    """A series with runs that have no point says within its panel how many are unstable, and
-    draws its slope-2 guide from a series of two points or more."""
-    panels, settings, _ = pictures.convergence(grid)
-    unstable = sum(d is None for _, _, d in refinement.grids(grid))
-    assert unstable and settings["spacing_note"] == "%d of the %d grids at the program's mnoj are unstable" % (
-        unstable, refinement.GRIDS)
-    timed = sum(d is None for _, _, d in refinement.in_time(grid))
-    assert settings["time_note"] == ("%d of the %d time steps are unstable" % (timed, refinement.GRIDS) if timed else "")
-    (x0, _), (x1, _) = panels["spacing_guide"][0]
-    assert x0 != x1
 
 
 def test_a_picture_keeps_what_it_is_drawn_from(work):

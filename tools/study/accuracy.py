@@ -36,8 +36,11 @@ def of_report(rod):
 
 def shown_steps(rod, peak):
     """The steps the picture and the accuracy table show: the first, the one where the difference
-    is largest, and four spread over the run, the last among them; in order, each once."""
-    spread = [int(f * rod.steps + 0.5) for f in (1 / 9, 1 / 3, 2 / 3)]
+    is largest, and four spread over the run, the last among them, evenly, or beyond a hundred
+    steps evenly on a logarithmic scale, as the picture's colour map shows them; in order, each
+    once."""
+    spread = [int(rod.steps ** (k / 5) + 0.5) for k in range(1, 5)] if rod.steps > 100 else \
+        [int(f * rod.steps + 0.5) for f in (1 / 9, 1 / 3, 2 / 3)]
     return sorted({1, peak, rod.steps, *spread} - {0})
 
 

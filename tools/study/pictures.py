@@ -1,6 +1,7 @@
-"""The two pictures: what each panel plots, computed here and written as data files, and the
-drawing, left to gnuplot's scripts in tools/, which read those files and compute nothing. A
-picture replaces the earlier one only once whole."""
+"""The three pictures: what each panel plots, computed here and written as data files, and the
+drawing, left to gnuplot's scripts in tools/, which read those files and compute nothing. Where a
+panel cannot show some of its data legibly, it says so within itself. A picture keeps, in its
+PNG, a digest of what it is drawn from."""
 
 import hashlib
 import math
@@ -16,24 +17,52 @@ import numpy as np
 
 from . import TOOLS, Refused, accuracy, exact, files, refinement, scheme, stability
 
-
-def decades(values, above=0):
-    """The whole powers of ten around the positive VALUES, with ABOVE more decades above."""
-    return 10.0 ** math.floor(math.log10(values.min())), 10.0 ** (math.ceil(math.log10(values.max())) + above)
-
-
-def padded(low, high):
-    """LOW to HIGH widened by a twentieth of their span either way, or by one where they meet."""
-    pad = (high - low) / 20 or 1
-    return low - pad, high + pad
+# A diverging scale, blue through white to red, at the signed shares -1, -0.75, ... 1 of the
+# largest change; a colour map shows the stops its range reaches.
+STOPS = ["#053061", "#2166ac", "#4393c3", "#92c5de", "#f7f7f7", "#f4a582", "#d6604d", "#b2182b", "#67001f"]
 
 
 def thinned(count, across):
     """A step between labels that leaves at most about ACROSS of COUNT, in 1, 2, 5, 10, 20 ..."""
-    wanted = count / across
-    for unit in (10 ** e * m for e in range(12) for m in (1, 2, 5)):
-        if unit >= wanted:
-            return unit
+    return next(unit for unit in (10 ** e * m for e in range(12) for m in (1, 2, 5)) if unit >= count / across)
+
+
+def span(values, around):
+    """The range a panel shows, padded by a twentieth: the values AROUND, which must show, and
+    VALUES where none lies further out than the span of AROUND again; else AROUND alone. And
+    whether some of VALUES are left out."""
+    low, high = min(around), max(around)
+    reach = (high - low) or max(abs(low), 1)
+    whole = bool(np.isfinite(values).all()) and low - reach <= values.min() and values.max() <= high + reach
+    if whole:
+        low, high = min(low, values.min()), max(high, values.max())
+    pad = (high - low) / 20 or 1
+    return low - pad, high + pad, not whole
+
+
+def decades(values, above=0):
+    """The whole powers of ten around the positive finite VALUES, with ABOVE more decades above."""
+    values = values[np.isfinite(values) & (values > 0)]
+    if not len(values):
+        return 0.1, 10.0 ** (1 + above)
+    return 10.0 ** math.floor(math.log10(values.min())), 10.0 ** (math.ceil(math.log10(values.max())) + above)
+
+
+def colour_map(change):
+    """The colour of each cell, the signed square root of its change from the start, so that small
+    changes still show; the palette's stops that its range reaches, with white at no change, and
+    that range; and the colour bar's labels, in a tenth of the largest change's decade: the least
+    and the greatest change, rounded inwards, and three between, evenly along the bar."""
+    squeezed = np.sign(change) * np.sqrt(np.abs(change))
+    top = float(np.abs(squeezed).max()) or 1.0
+    first, last = math.floor(4 * squeezed.min() / top), math.ceil(4 * squeezed.max() / top)
+    first, last = (first, last) if first < last else (first - 1, last + 1)
+    palette = ", ".join('%d "%s"' % (k, STOPS[k + 4]) for k in range(max(first, -4), min(last, 4) + 1))
+    unit = 10.0 ** (math.floor(math.log10(top * top)) - 1)
+    between = [round(math.copysign(a * a, a) / unit) * unit for a in np.linspace(squeezed.min(), squeezed.max(), 5)[1:-1]]
+    labels = sorted({math.ceil(change.min() / unit) * unit, *between, math.floor(change.max() / unit) * unit})
+    return squeezed, palette, (max(first, -4) * top / 4, min(last, 4) * top / 4), labels, \
+        [math.copysign(math.sqrt(abs(d)), d) for d in labels]
 
 
 def temperature(rod, history):
@@ -43,141 +72,110 @@ def temperature(rod, history):
     nodes = np.arange(rod.N)
     # At least 400 samples along the rod, the nodes among them.
     samples = np.linspace(0, rod.M, rod.M * max(20, math.ceil(400 / rod.M)) + 1)
-    change = history - rod.Tstart
-    spread = float(np.abs(change).max()) or 1.0
-    # A margin round every range, so that no point sits on a frame.
-    low, high = padded(min(rod.range[0], history.min()), max(rod.range[1], history.max()))
+    shown_rows = history[np.array(shown) - 1]
+    low, high, clipped = span(shown_rows, rod.range)
+    reach = rod.range[1] - rod.range[0] or 1
     shown_difference = difference[np.array(shown) - 1]
-    difference_low, difference_high = padded(min(0, shown_difference.min()), max(0, shown_difference.max()))
-    # The colour scale labelled at the start and at changes either way of about a tenth, a half
-    # and the whole of the largest round size the spread reaches, each at the nearest whole tenth
-    # of that size, so that its label stays short however far the interior goes; where the
-    # interior reaches them.
-    unit = max(u for u in (10.0 ** e * m for e in range(-3, 30) for m in (1, 2, 5)) if u <= spread)
-    tenth = unit / 10
-    near = [rod.Tstart] + [round((rod.Tstart + d * unit) / tenth) * tenth for d in (-1, -0.5, -0.1, 0.1, 0.5, 1)]
-    labels = [t - rod.Tstart for t in sorted(near) if history.min() <= t <= history.max()] or \
-        [change.min(), change.max()]
-    squeezed = np.sign(change) * np.sqrt(np.abs(change))
+    difference_low, difference_high, _ = span(shown_difference, [-reach, reach] if clipped else
+                                              [min(0, shown_difference.min()), max(0, shown_difference.max())])
+    change = np.clip(history - rod.Tstart, -reach, reach) if clipped else history - rod.Tstart
+    squeezed, palette, (colour_low, colour_high), labels, at = colour_map(np.nan_to_num(change))
+    logarithmic = rod.steps > 100
     panels = {
-        "points": [np.column_stack((nodes, np.concatenate(([rod.Tmin], history[n - 1], [rod.Tmax]))))
-                   for n in shown],
-        "exact": [np.column_stack((samples, exact.solution(rod, samples * rod.L, n * rod.time)))
-                  for n in shown],
+        "points": [np.column_stack((nodes, np.concatenate(([rod.Tmin], history[n - 1], [rod.Tmax])))) for n in shown],
+        "exact": [np.column_stack((samples, exact.solution(rod, samples * rod.L, n * rod.time))) for n in shown],
         "steady": [np.column_stack((samples, rod.steady(samples * rod.L)))],
         "difference": [np.column_stack((nodes[1:-1], difference[n - 1])) for n in shown],
         # A cell a node and step, drawn as a box: any count of either, a single one included.
-        "map": [np.column_stack((np.tile(nodes[1:-1], rod.steps), np.repeat(np.arange(1, rod.steps + 1),
-                                 rod.interior), squeezed.ravel()))],
+        "map": [np.column_stack((np.tile(nodes[1:-1], rod.steps), np.repeat(np.arange(1, rod.steps + 1), rod.interior),
+                                 squeezed.ravel()))],
     }
+    leaves = "the report leaves this range, reaching %g to %g: it is unstable" % (np.nanmin(history), np.nanmax(history))
     settings = {
-        "title": "Heat conduction along a rod of %d nodes, ends held at %g and %g\n{/*0.8 spacing "
-                 "L = %g, time step %g, mnoj = time step * K / (C L^2) = %g}" % (
-                     rod.N, rod.Tmin, rod.Tmax, rod.L, rod.time, rod.mnoj),
-        "map_title": "Every step at a glance, the interior nodes: cooler than the starting %g in "
-                     "blue, warmer in red" % rod.Tstart,
+        "title": "Heat conduction along a rod of %d nodes, ends held at %g and %g\n{/*0.8 spacing L = %g, time step %g, "
+                 "mnoj = time step * K / (C L^2) = %g}" % (rod.N, rod.Tmin, rod.Tmax, rod.L, rod.time, rod.mnoj),
+        "map_title": "Every step at a glance: cooler than the starting %g in blue, warmer in red%s" % (
+            rod.Tstart, ", steps on a logarithmic scale" if logarithmic else ""),
         "shown": len(shown), "last_node": rod.M, "length": rod.length, "spacing": rod.L,
         "node_tics": thinned(rod.N, 20), "position_tics": 2 * thinned(rod.N, 20) * rod.L,
         "low": low, "high": high, "difference_low": difference_low, "difference_high": difference_high,
-        "steps": rod.steps, "step_tics": thinned(rod.steps, 10),
-        "spread": math.sqrt(spread),
+        "steps": rod.steps, "step_tics": thinned(rod.steps, 10), "logarithmic": int(logarithmic),
+        "clipped_note": leaves if clipped else "", "palette": palette, "colour_low": colour_low,
+        "colour_high": colour_high,
+        "map_note": "colours at the ends of the scale stand for changes beyond it" if clipped else
+        "" if change.any() else "no interior node moves from the start",
     }
-    arrays = {"shown_step": shown, "shown_time": [n * rod.time for n in shown],
-              "colour_label": ["%g" % (rod.Tstart + d) for d in labels],
-              "colour_at": [math.copysign(math.sqrt(abs(d)), d) for d in labels]}
+    arrays = {"shown_step": shown, "shown_time": ["%.10g" % (n * rod.time) for n in shown],
+              "colour_label": ["%g" % (rod.Tstart + d) for d in labels], "colour_at": at}
     return panels, settings, arrays
+
+
+def runs(rod):
+    """The stability picture's runs: each tried time step and the program's, its label, the rod
+    after AFTER steps, and its largest distance from the line every fourth step up to RUNS."""
+    below, above, limit = stability.tried(rod)
+    labels = ["%g, below the limit" % below, "%g, above the limit" % above,
+              "%g, the limit" % stability.shown_limit(rod)[1], "%g, the program's" % rod.time]
+    every = np.arange(0, stability.RUNS + 1, 4)
+    found = []
+    for dt, label in zip((below, above, limit, rod.time), labels):
+        mnoj = rod.factor_for(dt)
+        profile = np.concatenate(([rod.Tmin], scheme.closed_form(rod, [stability.AFTER], mnoj)[0], [rod.Tmax]))
+        far = np.abs(scheme.closed_form(rod, every, mnoj) - rod.line[1:-1]).max(axis=1)
+        # A run that comes to the line to a double's precision, or grows beyond a double, says when.
+        for ended, word in ((far == 0, "on the line"), (~np.isfinite(far), "beyond a double")):
+            if ended.any():
+                label += ", %s from step %d" % (word, every[np.argmax(ended)])
+        found.append((label, profile, every, far))
+    return found
 
 
 def stability_picture(rod):
     """The stability picture's panels: every mode's |g_j| against the time step, a close-up of
-    the limit, and the rod under the time steps tried, after some steps and over many."""
-    modes = rod.interior
-    half, limit = rod.step_for(0.5), stability.limit_step(rod)
-    below, above, _ = stability.tried(rod)
-    unit = 10 ** math.floor(math.log10(above))
-    end = math.ceil(1.06 * above / unit) * unit
+    the limit, and the rod under the time steps tried and the program's, after some steps and
+    over many."""
+    modes, half, limit = rod.interior, rod.step_for(0.5), stability.limit_step(rod)
+    unit = 10 ** math.floor(math.log10(max(1.04 * limit, rod.time)))
+    end = math.ceil(1.06 * max(1.04 * limit, rod.time) / unit) * unit
     near_from = 0.976 * half
     near_to = max(1.04 * half, limit + 0.016 * half, limit + 0.05 * (limit - near_from))
     closest = max(1, modes - 2)
 
     def factors(dt, first):
-        g = np.array([scheme.factors(rod, rod.factor_for(d)) for d in dt])
-        return np.column_stack((dt, np.abs(g[:, first - 1:])))
-    dt = np.linspace(0, end, 701)
-    near = np.linspace(near_from, near_to, 701)
-    runs = stability.runs(rod)
-    far = np.concatenate([distance for _, _, _, distance in runs])
-    # The panel spans the runs below and at the limit and the ends, and the run above where it
-    # stays within as much again either way; further out, which it may grow to without end, it
-    # is clipped, so that it cannot flatten the others.
-    profiles = np.concatenate([runs[0][1], runs[2][1]])
-    low, high = min(profiles.min(), rod.Tmin, rod.Tmax), max(profiles.max(), rod.Tmin, rod.Tmax)
-    sawtooth, span = runs[1][1], high - low or 1
-    clipped = not (low - span <= sawtooth.min() and sawtooth.max() <= high + span)
-    if not clipped:
-        low, high = min(low, sawtooth.min()), max(high, sawtooth.max())
-    pad = 0.08 * (high - low or 1)
-    labels = closeup_labels(rod, closest, near_from, near_to)
-    unnamed = [(math.nan, math.nan)] * (modes - closest + 1)
+        return np.column_stack((dt, np.abs([scheme.factors(rod, rod.factor_for(d))[first - 1:] for d in dt])))
+    tried = runs(rod)
+    # The panel spans the ends and the runs that stay near them; a run that leaves is not drawn,
+    # and the panel says so.
+    stable = np.concatenate([profile for label, profile, _, _ in tried if "above" not in label] + [[rod.Tmin, rod.Tmax]])
+    low, high, _ = span(stable, [rod.Tmin, rod.Tmax])
+    left = [label.split(",")[0] for label, profile, _, _ in tried if not (low <= profile.min() and profile.max() <= high)]
+    closeup = factors(np.linspace(near_from, near_to, 701), closest)
+    apart = np.abs(np.diff(closeup[:, 1:], axis=1)).max() if closest < modes else 1
+    notes = (["modes %d to %d lie within %.2g of each other here" % (closest, modes, apart)] if apart < 0.005 else []) + \
+        (["the limit lies within %.2g of mnoj = 1/2" % (limit - half)] if limit - half < 0.005 * (near_to - near_from) else [])
     panels = {
-        "factors": [factors(dt, 1)],
-        "closeup": [factors(near, closest)],
-        "profiles": [np.column_stack((np.arange(rod.N), profile)) for _, profile, _, _ in runs],
-        "distance": [np.column_stack((every, distance)) for _, _, every, distance in runs],
+        "factors": [factors(np.linspace(0, end, 701), 1)],
+        "marks": [np.array([(x, 0), (x, top)]) for x, top in ((rod.time, 1.3), (limit, 1.3), (half, 1), (limit, 1))],
+        "closeup": [closeup],
+        "profiles": [np.column_stack((np.arange(rod.N), profile if low <= profile.min() and profile.max() <= high
+                                      else np.full(rod.N, np.nan))) for _, profile, _, _ in tried],
+        "distance": [np.column_stack((every, far)) for _, _, every, far in tried],
     }
-    # Where every run lies on the straight line, the distance panel says so on its decade.
-    shown_far = far[far > 0] if (far > 0).any() else np.array([0.1, 10])
     settings = {
-        "title": "Where the scheme stops being stable on a rod of %d nodes\n{/*0.8 spacing L = %g; "
-                 "each step multiplies grid mode j by g_j = 1 - 4 mnoj sin^2(j {/Symbol p} / %d), "
-                 "mnoj = time step * K / (C L^2)}" % (rod.N, rod.L, 2 * rod.M),
-        "modes": modes, "closest": closest, "mode_tics": 1 if modes <= 20 else thinned(modes, 10),
-        "time_step": rod.time, "half_step": half, "limit_step": limit, "axis_end": end,
-        "axis_unit": unit, "near_from": near_from, "near_to": near_to,
-        "time_step_near": int(near_from < rod.time < near_to), "closeup_key": int(labels is None),
-        "time_step_left": int(rod.time < 0.5 * end),
-        "after": stability.AFTER, "runs": stability.RUNS, "last_node": rod.M,
-        "node_tics": 2 * thinned(rod.N, 20), "low": low - pad, "high": high + pad,
-        "far_low": decades(shown_far)[0], "far_high": decades(shown_far)[1],
-        "far_note": "" if (far > 0).any() else "every run lies on the straight line",
-        "Tmin": rod.Tmin, "Tmax": rod.Tmax,
-        "palette": palette(modes),
+        "title": "Where the scheme stops being stable on a rod of %d nodes\n{/*0.8 spacing L = %g; each step multiplies "
+                 "grid mode j by g_j = 1 - 4 mnoj sin^2(j {/Symbol p} / %d), mnoj = time step * K / (C L^2)}"
+                 % (rod.N, rod.L, 2 * rod.M),
+        "modes": modes, "closest": closest, "mode_tics": thinned(modes, 10), "axis_end": end,
+        "near_from": near_from, "near_to": near_to, "after": stability.AFTER, "runs": stability.RUNS,
+        "last_node": rod.M, "node_tics": thinned(rod.N, 10), "low": low, "high": high,
+        "far_low": decades(np.concatenate([far for *_, far in tried]))[0],
+        "far_high": decades(np.concatenate([far for *_, far in tried]))[1],
+        "program_label": "the program's time step, %g" % rod.time, "limit_label": "this grid's limit, %g"
+        % stability.shown_limit(rod)[1], "half_label": "mnoj = 1/2, %g" % half,
+        "closeup_note": "; ".join(notes), "Tmin": rod.Tmin, "Tmax": rod.Tmax,
+        "profile_note": "not drawn, having left this range: %s" % ", ".join(left) if left else "",
     }
-    shown_step = stability.shown_limit(rod)[1]
-    tried = ["%g, below the limit" % below, "%g, above the limit" % above, "%g, the limit" % shown_step]
-    arrays = {"profile_label": [tried[0], tried[1] + (", clipped" if clipped else ""), tried[2]],
-              "tried_label": tried,
-              "label_x": [x for x, _ in labels or unnamed], "label_y": [y for _, y in labels or unnamed]}
-    settings["limit_label"] = "this grid's limit: %g" % shown_step
-    # The label of mnoj = 1/2, about a sixth of the close-up's width, fits to the left of its
-    # line, or goes the other way; the limit's, about a quarter, always has room on its left.
-    settings["half_label_left"] = int(half - near_from > 0.17 * (near_to - near_from))
-    return panels, settings, arrays
-
-
-def closeup_labels(rod, closest, near_from, near_to):
-    """Where each close-up line is named on itself: inside the close-up, the shorter modes, which
-    are steeper, further left, and clear of the other lines and labels; NaN for a line outside
-    the close-up. A label is about an eighth of the panel wide and a twelfth of |g| = 0.1 high.
-    None, so that a key names the lines, where a line inside has no such place."""
-    modes, half = rod.interior, rod.step_for(0.5)
-    width, height = (near_to - near_from) / 8, 0.012
-    x = np.concatenate(([half * (1 - 0.0192 + 0.0192 * (modes - j)) for j in range(closest, modes + 1)],
-                        near_from + (near_to - near_from) * np.arange(1, 100) / 100))
-    g = np.abs([scheme.factors(rod, rod.factor_for(d))[closest - 1:] for d in x])
-    inside = (near_from + width / 2 < x) & (x < near_to - width / 2)
-    spots = []
-    for k in range(modes - closest + 1):
-        shown = inside & (0.905 < g[:, k]) & (g[:, k] < 1.035)
-        clear = shown & np.all((np.abs(g - g[:, [k]]) > height) | (np.arange(g.shape[1]) == k), axis=1)
-        for spot_x, spot_y in filter(lambda spot: not math.isnan(spot[0]), spots):
-            clear &= (np.abs(x - spot_x) > width) | (np.abs(g[:, k] - spot_y) > height)
-        # The line's own place first, then from left to right.
-        found = [i for i in [k] + list(range(modes - closest + 1, len(x))) if clear[i]]
-        if shown.any() and not found:
-            return None
-        spots.append((x[found[0]], g[found[0], k]) if found else (math.nan, math.nan))
-    return spots
+    return panels, settings, {"run_label": [label for label, *_ in tried]}
 
 
 def convergence(rod):
@@ -185,69 +183,42 @@ def convergence(rod):
     at the program's and at 1/6, and against the time step alone, with guide lines of slope 2
     and 1 through each panel's finest point."""
     def line(found, spacing):
-        return np.array([(grid.L if spacing else grid.time, d) for grid, _, d in found
-                         if d is not None and d > 0]).reshape(-1, 2)
+        points = [(grid.L if spacing else grid.time, d) for grid, _, d in found if d is not None and d > 0]
+        return np.array(points or [(math.nan, math.nan)])
 
     def guide(points, slope):
         """A line of SLOPE a third below the finest point, beside the data rather than on it."""
+        points = points[np.isfinite(points).all(axis=1)]
         if not len(points):
             return [np.array([(math.nan, math.nan)])]
         (x0, y0), x1 = points[np.argmin(points[:, 0])], points[:, 0].max()
         return [np.array([(x0, y0 / 3), (x1, y0 / 3 * (x1 / x0) ** slope)])]
-    sixths = refinement.grids(rod, refinement.SIXTH)
-    program, sixth = line(refinement.grids(rod), True), line(sixths, True)
-    time = line(refinement.in_time(rod), False)
-    # A start on the straight line, or a rod settled long before the time compared, differs from
-    # the heat equation nowhere: each panel says so.
-    nothing = "no difference to show: each is nothing to a double's precision"
-    flat = not len(sixth) or not len(time)
-    if flat:
-        sixth = time = np.array([(math.nan, math.nan)])
-    # A line with no stable grid is left out, and the slope-2 guide follows the other where the
-    # program's has fewer than two points to span.
-    panels = {"sixth": [sixth], "time": [time], "time_guide": guide(time, 1),
-              "spacing_guide": guide(program if len(program) > 1 else sixth, 2)}
-    if len(program):
-        panels["program"] = [program]
-    # One decade more above the lines, for the key.
-    spacing_low, spacing_high = decades(np.concatenate(
-        (program[:, 1], sixth[:, 1], panels["spacing_guide"][0][:, 1])), 1) if not flat else (1e-3, 10)
-    time_low, time_high = decades(np.concatenate((time[:, 1], panels["time_guide"][0][:, 1])), 1) \
-        if not flat else (1e-3, 10)
-    # The whole decades round the grids' spacings and time steps, as gnuplot would take them.
+
+    def note(found, what):
+        """What a panel cannot show: its runs that are unstable, or that have no difference."""
+        unstable, empty = sum(d is None for _, _, d in found), sum(d == 0 for _, _, d in found)
+        return "; ".join(["%d of the %d %s %s unstable" % (unstable, len(found), what, "is" if unstable == 1 else "are")]
+                         * bool(unstable) + ["%d of the %d %s no difference to show" % (
+                             empty, len(found), "has" if empty == 1 else "have")] * bool(empty))
+    grids, sixths, times = refinement.grids(rod), refinement.grids(rod, refinement.SIXTH), refinement.in_time(rod)
+    program, sixth, time = line(grids, True), line(sixths, True), line(times, False)
+    panels = {"program": [program], "sixth": [sixth], "time": [time], "time_guide": guide(time, 1),
+              "spacing_guide": guide(program if np.isfinite(program).sum() > 2 else sixth, 2)}
+    spacing_low, spacing_high = decades(np.concatenate((program[:, 1], sixth[:, 1], panels["spacing_guide"][0][:, 1])), 1)
+    time_low, time_high = decades(np.concatenate((time[:, 1], panels["time_guide"][0][:, 1])), 1)
     spacing_left, spacing_right = decades(np.array([grid.L for grid, _, _ in sixths]))
-    time_left, time_right = decades(np.array([run.time for run, _, _ in refinement.in_time(rod)]))
-    settings = {"title": "How the difference from the heat equation shrinks as the grid is refined, "
-                         "at t = %g\n{/*0.8 a rod of %d nodes at first, spacing L = %g, time step %g, "
-                         "mnoj = %g}" % (rod.steps * rod.time, rod.N, rod.L, rod.time, rod.mnoj),
-                "program_label": "mnoj = %g kept, the program's" % rod.mnoj,
-                "spacing_note": nothing if flat else unstable_on(refinement.grids(rod), "grids at the program's mnoj"),
-                "time_note": nothing if flat else unstable_on(refinement.in_time(rod), "time steps"),
-                "sixth_label": "mnoj = 1/6 kept, at t = %g" % refinement.moment(sixths),
-                "time_label": "spacing %g kept, time step halved" % rod.L,
-                "program_shown": int(len(program) > 0),
-                "spacing_low": spacing_low, "spacing_high": spacing_high,
-                "spacing_left": spacing_left, "spacing_right": spacing_right,
-                "time_left": time_left, "time_right": time_right,
+    time_left, time_right = decades(np.array([run.time for run, _, _ in times]))
+    settings = {"title": "How the difference from the heat equation shrinks as the grid is refined, at t = %g\n"
+                         "{/*0.8 a rod of %d nodes at first, spacing L = %g, time step %g, mnoj = %g}"
+                         % (rod.steps * rod.time, rod.N, rod.L, rod.time, rod.mnoj),
+                "program_label": "the program's mnoj, %g" % rod.mnoj,
+                "sixth_label": "mnoj = 1/6, at t = %g" % refinement.moment(sixths),
+                "spacing_note": "\n".join(filter(None, [note(grids, "grids at the program's mnoj"), note(sixths, "grids at 1/6")])),
+                "time_note": note(times, "time steps"), "time_label": "time step halved",
+                "spacing_low": spacing_low, "spacing_high": spacing_high, "spacing_left": spacing_left,
+                "spacing_right": spacing_right, "time_left": time_left, "time_right": time_right,
                 "time_low": time_low, "time_high": time_high}
     return panels, settings, {}
-
-
-def unstable_on(found, what):
-    """A word of the runs of FOUND that are unstable, and so have no point: "N of the WHAT"."""
-    unstable = sum(difference is None for _, _, difference in found)
-    return "%d of the %d %s are unstable" % (unstable, len(found), what) if unstable else ""
-
-
-def palette(modes):
-    """One colour a mode: light to dark for the long modes, and one of its own for each of the
-    four shortest, which meet the limit first."""
-    own = min(modes, 4)
-    colours = ["#1b9e77", "#7570b3", "#e7298a", "#000000"][4 - own:]
-    parts = ['0.5 "#fee8c8", %g "#b30000"' % (modes - own + 0.5)] if modes > own else []
-    for k, colour in enumerate(colours, 1):
-        parts.append('%g "%s", %g "%s"' % (modes - own + k - 0.5, colour, modes - own + k + 0.5, colour))
-    return ", ".join(parts)
 
 
 def gnuplot_value(value):
