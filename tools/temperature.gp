@@ -38,7 +38,7 @@ set label 1 clipped_note at graph 0.5, graph 0.06 center front font ",11"
 set key at screen 0.865, screen 0.89 left top box opaque reverse Left maxrows shown * 2 + 1 \
     font ",10" samplen 1.5 spacing 1.1
 plot for [k = 1:shown] "points.dat" index k - 1 using 1:2 with points pointtype shape(k) \
-         pointsize 1.1 linecolor rgb colour(k) title sprintf("step %d", shown_step[k]), \
+         pointsize point_size linecolor rgb colour(k) title sprintf("step %d", shown_step[k]), \
      "steady.dat" using 1:2 with lines dashtype 2 linecolor "gray40" title "steady state", \
      for [k = 1:shown] "exact.dat" index k - 1 using 1:2 with lines linewidth 0.75 \
          linecolor rgb colour(k) title "t = " . shown_time[k]
@@ -53,7 +53,7 @@ set ylabel "difference"
 set yrange [difference_low:difference_high]
 set key at screen 0.865, screen 0.585 left top box opaque reverse Left maxrows shown font ",10" samplen 1
 plot for [k = 1:shown] "difference.dat" index k - 1 using 1:2 with points pointtype shape(k) \
-         pointsize 1.1 linecolor rgb colour(k) title sprintf("step %d", shown_step[k]), \
+         pointsize point_size linecolor rgb colour(k) title sprintf("step %d", shown_step[k]), \
      0 with lines linecolor "gray40" notitle
 unset label 1
 
@@ -84,6 +84,6 @@ do for [k = 1:|colour_at|] {
 set object 1 rectangle from graph 0, graph 0 to graph 1, graph 1 behind \
     fillcolor rgb "#bdbdbd" fillstyle solid noborder
 set cbrange [colour_low:colour_high]
-plot "map.dat" using 1:2:($1 - 0.5):($1 + 0.5):($2 - 0.5):($2 + 0.5):3 with boxxyerror \
-    fillstyle solid 1.0 border linewidth 0.5 linecolor palette
+plot "map.dat" using 1:2:3:4:5:6:7 with boxxyerror fillstyle solid 1.0 border linewidth 0.5 \
+    linecolor palette
 unset multiplot

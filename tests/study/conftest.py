@@ -8,6 +8,7 @@ import subprocess
 import sys
 import tempfile
 
+import numpy as np
 import pytest
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -35,6 +36,13 @@ top_build = pytest.mark.skipif(
 def based(**changes):
     """The tests' own rod with CHANGES."""
     return dataclasses.replace(BASE, **changes)
+
+
+def modes(grid):
+    """sin(j pi i / M), row j - 1 the grid's mode j at the interior nodes: a matrix, summed
+    directly, to check the engine's sine transform against."""
+    j = np.arange(1, grid.M)
+    return np.sin(np.pi * np.outer(j, j) / grid.M)
 
 
 def run(command, **options):

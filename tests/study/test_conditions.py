@@ -97,7 +97,7 @@ def test_order_1_in_the_time_step(grid, holds):
     assert all(abs(o - 1) < 0.1 for o in figures.study(grid)["time_orders"]) == holds
     text = rendered(grid)["docs/analysis.md"]
     assert ("Each halving of the time step alone halves the difference, order 1." in text) == holds
-    assert ("are not all within a tenth of 1" in text) != holds
+    assert ("not all within a tenth of 1" in text) != holds
 
 
 @pytest.mark.parametrize("grid, holds", [(BASE, True), (based(N=6), False)], ids=["twenty nodes", "six nodes"])

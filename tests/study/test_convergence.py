@@ -3,9 +3,9 @@ the settling against the slowest mode, the difference at each step and the steps
 
 import numpy as np
 import pytest
-from conftest import BASE, based
+from conftest import BASE, based, modes
 
-from study import accuracy, exact, refinement, scheme, settling
+from study import accuracy, exact, refinement, report, scheme, settling, tables
 
 
 @pytest.mark.parametrize("grid", [BASE, based(N=9, Tstart=300.0)])
@@ -53,7 +53,7 @@ def test_settling_agrees_with_the_slowest_mode(grid):
     """Late, one mode j is left: its size beta_j g_j^n max|sin| falls below d after
     ln(d / (|beta_j| max|sin|)) / ln|g_j| steps, the latest of all the modes'."""
     g = np.abs(scheme.factors(grid))
-    sizes = np.abs(scheme.coefficients(grid)) * np.abs(scheme.modes(grid)).max(axis=1)
+    sizes = np.abs(scheme.coefficients(grid)) * np.abs(modes(grid)).max(axis=1)
     for distance in (1, 0.1):
         predicted = crossings(sizes, np.log(g), distance)
         # Where no mode is so clearly the last, the test by stepping below holds all the same.
@@ -81,26 +81,38 @@ def test_the_heat_equation_settles_at_its_slowest_rate():
 
 def test_the_difference_is_the_report_minus_the_heat_equation_at_its_own_step():
     history = scheme.stepped(BASE)
-    difference = accuracy.differences(BASE, history)
+    found = accuracy.summary(BASE, history)
     x = BASE.L * np.arange(1, BASE.N - 1)
     for n in (1, (BASE.steps + 1) // 2, BASE.steps):
-        np.testing.assert_allclose(difference[n - 1],
-                                   history[n - 1] - exact.solution(BASE, x, n * BASE.time))
+        size = np.abs(history[n - 1] - exact.solution(BASE, x, n * BASE.time))
+        assert (found.sizes[n - 1], found.where[n - 1]) == (size.max(), size.argmax() + 1)
+    for n, row in zip(found.shown, found.rows):
+        np.testing.assert_allclose(row, history[n - 1] - exact.solution(BASE, x, n * BASE.time))
     # The first step by hand: each node next to an end moves by mnoj times that end's jump, a
     # single node by both, and every other node keeps the start.
     first = np.full(BASE.interior, BASE.Tstart)
     first[0] += BASE.mnoj * (BASE.Tmin - BASE.Tstart)
     first[-1] += BASE.mnoj * (BASE.Tmax - BASE.Tstart)
     np.testing.assert_allclose(history[0], first, rtol=1e-15)
-    # Where the heat equation has hardly moved by then, the difference is the report's own move.
-    moved = np.abs(exact.solution(BASE, x, BASE.time) - BASE.Tstart).max()
-    sizes, where = accuracy.largest(difference)
-    if moved < 1e-4 * np.abs(first - BASE.Tstart).max():
-        assert sizes[0] == pytest.approx(np.abs(first - BASE.Tstart).max(), rel=1e-3)
-        assert abs(first[where[0] - 1] - BASE.Tstart) == pytest.approx(np.abs(first - BASE.Tstart).max())
+    # The heat equation has hardly moved by then, and the difference is the report's own move.
+    assert np.abs(exact.solution(BASE, x, BASE.time) - BASE.Tstart).max() < 1e-4 * np.abs(first - BASE.Tstart).max()
+    assert found.sizes[0] == pytest.approx(np.abs(first - BASE.Tstart).max(), rel=1e-3)
+
+
+def test_within_the_report_s_rounding():
+    """A settled rod's printed report differs from the heat equation by its six digits' rounding
+    alone, and the study says so rather than giving the rounding as a figure."""
+    grid = based(N=12, steps=6000, time=200, Tstart=320.0)
+    found = accuracy.summary(grid, report.printed(scheme.stepped(grid)))
+    assert found.resolved[0] and not found.resolved[-1]
+    assert found.sizes[-1] <= report.six_digits(400)
+    assert "| 6000 | 1.2e+06 | within the report's rounding |" in "\n".join(
+        tables.accuracy_table(grid, report.printed(scheme.stepped(grid))))
 
 
 def test_the_shown_steps():
     assert accuracy.shown_steps(based(steps=90), 7) == [1, 7, 10, 30, 60, 90]
     assert accuracy.shown_steps(based(steps=1), 1) == [1]
     assert accuracy.shown_steps(based(steps=2), 2) == [1, 2]
+    # Beyond a hundred steps, evenly on a logarithmic scale.
+    assert accuracy.shown_steps(based(steps=6000), 1) == [1, 6, 32, 185, 1053, 6000]

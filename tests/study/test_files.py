@@ -111,7 +111,7 @@ def test_a_stop_at_any_moment_of_the_setter(repository):
         _, said = setter.communicate(timeout=LIMIT)
         with open(path, "rb") as program:
             now = program.read()
-        assert now == old or rod.parsed(now) == dataclasses.replace(rod.parsed(old), N=nodes + 1)
+        assert now == old or rod.parsed(now.decode("latin-1")) == dataclasses.replace(rod.parsed(old.decode("latin-1")), N=nodes + 1)
         assert setter.returncode in (0, -signal.SIGTERM) or \
             (setter.returncode, said) == (128 + signal.SIGTERM, b"study: stopped by SIGTERM\n")
         assert not [name for name in os.listdir(repository) if name.startswith(".")]

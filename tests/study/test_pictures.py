@@ -44,11 +44,33 @@ def test_temperature_panels(grid):
         assert float(arrays["shown_time"][k]) == pytest.approx(n * grid.time)
     steady = panels["steady"][0]
     np.testing.assert_allclose(steady[[0, -1], 1], [grid.Tmin, grid.Tmax])
+    # A cell a node and a step, each a unit wide, its colour the signed root of its change.
     (cells,) = panels["map"]
-    matrix = cells[:, 2].reshape(grid.steps, grid.interior)
+    matrix = cells[:, 6].reshape(grid.steps, grid.interior)
     np.testing.assert_array_equal(cells[:, 0].reshape(matrix.shape), [range(1, grid.N - 1)] * grid.steps)
     np.testing.assert_array_equal(cells[:, 1].reshape(matrix.shape)[:, 0], np.arange(1, grid.steps + 1))
+    np.testing.assert_array_equal(cells[:, 3] - cells[:, 2], 1)
+    np.testing.assert_array_equal(cells[:, 5] - cells[:, 4], 1)
     np.testing.assert_allclose(matrix ** 2 * np.sign(matrix), history - grid.Tstart, atol=1e-9)
+
+
+def test_a_large_map_is_drawn_in_as_many_cells_as_the_picture_shows():
+    """A thousand nodes and six thousand steps: a few hundred cells each way, evenly spread, steps
+    on a logarithmic scale, that cover the map without a gap, each the colour of its own node and
+    step."""
+    grid = based(N=1000, steps=6000, time=2000, L=50.0)
+    history = scheme.stepped(grid)
+    panels, settings, _ = pictures.temperature(grid, history)
+    (cells,) = panels["map"]
+    columns, rows = np.unique(cells[:, 0]), np.unique(cells[:, 1])
+    assert len(columns) <= 200 and len(rows) <= 300 and len(cells) == len(columns) * len(rows)
+    assert settings["logarithmic"] and rows[0] == 1 and rows[-1] == grid.steps and columns[-1] == grid.interior
+    for low, high, places in ((2, 3, columns), (4, 5, rows)):
+        bounds = np.unique(cells[:, [low, high]], axis=0)
+        assert bounds[0, 0] == places[0] - 0.5 and bounds[-1, 1] == places[-1] + 0.5
+        np.testing.assert_array_equal(bounds[1:, 0], bounds[:-1, 1])
+    chosen = history[cells[:, 1].astype(int) - 1, cells[:, 0].astype(int) - 1] - grid.Tstart
+    np.testing.assert_allclose(cells[:, 6] ** 2 * np.sign(cells[:, 6]), chosen, atol=1e-9)
 
 
 @pytest.mark.parametrize("grid", [STORED, OTHER, based(N=3, time=700)], ids=["stored", "seven nodes", "three nodes, unstable"])
@@ -89,7 +111,7 @@ def test_the_colour_map(grid):
     labels are temperatures the interior reaches, in order, each where its colour is."""
     history = scheme.stepped(grid)
     panels, settings, arrays = pictures.temperature(grid, history)
-    colours = panels["map"][0][:, 2]
+    colours = panels["map"][0][:, 6]
     low, high = settings["colour_low"], settings["colour_high"]
     assert low <= colours.min() and colours.max() <= high
     assert colours.max() - colours.min() >= 0.5 * (high - low)

@@ -3,7 +3,7 @@ worked out by hand."""
 
 import numpy as np
 import pytest
-from conftest import BASE, HEAT, STORED, based, run
+from conftest import BASE, HEAT, STORED, based, modes, run
 
 from study import report, rod, scheme
 
@@ -37,7 +37,7 @@ def test_closed_form_prints_the_programs_report():
 def test_each_mode_shrinks_by_its_factor(grid):
     history = np.vstack((np.full(grid.interior, grid.Tstart), scheme.stepped(grid, steps=5)))
     # The modes are orthogonal: sum_i sin(j pi i / M) sin(k pi i / M) = M / 2 when j = k.
-    amplitudes = (history - grid.line[1:-1]) @ scheme.modes(grid).T * 2 / grid.M
+    amplitudes = (history - grid.line[1:-1]) @ modes(grid).T * 2 / grid.M
     np.testing.assert_allclose(amplitudes[0], scheme.coefficients(grid), atol=1e-9)
     np.testing.assert_allclose(amplitudes[1:], amplitudes[:-1] * scheme.factors(grid),
                                atol=1e-9 * abs(grid.Tmax - grid.Tmin))

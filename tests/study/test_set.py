@@ -3,17 +3,18 @@ refuses a value that makes no rod, or that its type cannot hold, changing nothin
 
 import os
 import re
+import shlex
 import subprocess
 import sys
 
 import pytest
-from conftest import LIMIT, run
+from conftest import HEAT, LIMIT, run
 
 from study import Refused, rod
 
 
 def study(repository, *arguments):
-    return run([sys.executable, "-B", os.path.join(repository, "tools", "study")] + list(arguments))
+    return run([sys.executable, "-B", os.path.join(repository, "tools", "study")] + list(arguments), cwd=repository)
 
 
 def main_cpp(repository):
@@ -39,23 +40,32 @@ def test_set_writes_main_cpp_alone(repository):
 
 
 @pytest.mark.parametrize("arguments, why", [
-    (["N", "2"], "N = 2: the rod needs at least 3 nodes"),
-    (["N", "0"], "N = 0: the rod needs at least 3 nodes"),
-    (["steps", "0"], "steps = 0: the rod needs at least one step"),
-    (["L", "0"], "L = 0.0: it must be positive"),
-    (["C", "-0.5"], "C = -0.5: it must be positive"),
-    (["K", "0"], "K = 0.0: it must be positive"),
-    (["time", "0"], "time = 0: it must be positive"),
-    (["time", "2.5"], "time must be a whole number, since it is an int, not 2.5"),
-    (["Tmin", "1e2"], "Tmin must be a whole number, since it is an int, not 1e2"),
+    (["N", "2"], "N = 2: the study carries from 3 nodes, an interior between the ends, to 3,000, which it carries within 2 GB"),
+    (["N", "0"], "N = 0: the study carries from 3 nodes"),
+    (["N", "3001"], "N = 3001: the study carries from 3 nodes, an interior between the ends, to 3,000"),
+    (["steps", "0"], "steps = 0: the study carries from 1 step to "),
+    (["N", "1002", "steps", "10001"], "steps = 10001: the study carries from 1 step to 10,000, which make "
+                                      "10,000,000 values in the report"),
+    (["L", "0"], "L = 0: the study carries a spacing from 1e-30 to 1e+30, so that the figures made of it fit in a double"),
+    (["L", "1e-300"], "L = 1e-300: the study carries a spacing from 1e-30 to 1e+30"),
+    (["C", "-0.5"], "C = -0.5: the study carries a capacity from 1e-30 to 1e+30"),
+    (["K", "0"], "K = 0: the study carries a conductivity from 1e-30 to 1e+30"),
+    (["Tstart", "1e300"], "Tstart = 1e+300: the study carries a start of at most 1e+100 either way, so that its "
+                          "squares fit in a double"),
+    (["time", "0"], "time = 0: the time step must be at least 1"),
+    (["time", "2.5"], 'time must be a whole number, since it is an int, not "2.5"'),
+    (["Tmin", "1e2"], 'Tmin must be a whole number, since it is an int, not "1e2"'),
+    (["N", ""], 'N must be a whole number, since it is an int, not ""'),
+    (["L", ""], 'L must be a finite number, not ""'),
     (["N", "2147483648"], "N = 2147483648 does not fit in an int"),
-    (["L", "1e999"], "L must be a finite number, not 1e999"),
-    (["L", "five"], "L must be a finite number, not five"),
-    (["nodes", "30"], "there is no parameter nodes"),
-    (["N", "30", "N", "2"], "N = 2: the rod needs at least 3 nodes"),
+    (["L", "1e999"], 'L must be a finite number, not "1e999"'),
+    (["L", "five"], 'L must be a finite number, not "five"'),
+    (["nodes", "30"], 'there is no parameter "nodes"'),
+    (["N", "30", "N", "4"], "N is given more than once"),
     # C++ reads these otherwise than as decimal numbers, and Python cannot read the last.
     (["N", "030"], "N = 030: C++ reads a whole number that begins with 0 as octal"),
     (["N", "08"], "N = 08: C++ reads a whole number that begins with 0 as octal"),
+    (["L", "010"], "L = 010: C++ reads a whole number that begins with 0 as octal"),
     (["time", "0x1F"], "time = 0x1F: C++ reads a whole number that begins with 0 as octal, hexadecimal"),
     (["N", "1" * 5000], "N = %s... does not fit in an int" % ("1" * 20)),
     (["Tmin", "-" + "9" * 11], "Tmin = -99999999999 does not fit in an int"),
@@ -80,22 +90,75 @@ def test_refused_as_a_process(repository, arguments, status, why):
     assert main_cpp(repository) == before
 
 
-@pytest.mark.parametrize("spelt, why", [
-    ("2", "N = 2: the rod needs at least 3 nodes, an interior between the ends"),
-    ("024", "N = 024: C++ reads a whole number that begins with 0 as octal, hexadecimal or binary; "
-            "write it in decimal"),
-])
-def test_a_hand_edit_that_makes_no_rod_is_refused_by_every_command(repository, spelt, why):
+def edited(repository, old, new):
+    """main.cpp with its first OLD, a pattern, made NEW."""
     path = os.path.join(repository, "main.cpp")
-    with open(path) as program:
-        text = re.sub(r"\bint N = [0-9]+;", "int N = %s;" % spelt, program.read())
-    with open(path, "w") as program:
-        program.write(text)
+    with open(path, "rb") as program:
+        text = program.read()
+    assert re.search(old, text)
+    with open(path, "wb") as program:
+        program.write(re.sub(old, new, text, count=1))
+
+
+@pytest.mark.parametrize("old, new, why", [
+    (rb"\bint N = [0-9]+;", b"int N = 2;", "N = 2: the study carries from 3 nodes, an interior between the ends, to "
+     "3,000, which it carries within 2 GB"),
+    (rb"\bint N = [0-9]+;", b"int N = 024;", "N = 024: C++ reads a whole number that begins with 0 as octal, "
+     "hexadecimal or binary; write it in decimal"),
+    (rb"\bdouble L = [0-9.]+;", b"double L = 010;", "L = 010: C++ reads a whole number that begins with 0 as octal, "
+     "hexadecimal or binary; write it in decimal"),
+    (rb"\bint N = [0-9]+;", b"int N = 20;\nint N = 30;", "main.cpp declares N 2 times, not once"),
+])
+def test_a_hand_edit_that_makes_no_rod_is_refused_by_every_command(repository, old, new, why):
+    edited(repository, old, new)
     with pytest.raises(Refused, match="^%s$" % re.escape(why)):
         rod.write(repository, [("time", "10")])
     # Every command reads main.cpp first.
-    done = study(repository, "figures")
-    assert (done.returncode, done.stderr) == (1, b"study: %s\n" % why.encode())
+    for verb in (["figures"], ["table", "limit"], ["refresh", "--check"]):
+        done = study(repository, *verb)
+        assert (done.returncode, done.stderr) == (2 if verb[0] == "refresh" else 1, b"study: %s\n" % why.encode())
+
+
+def test_main_cpp_read_as_the_compiler_reads_it(repository):
+    """A declaration in a comment is no declaration, and a byte that is not UTF-8 in a comment is
+    kept; the setter changes the declaration the compiler reads, and the comment after it keeps
+    its column."""
+    old = rod.read(repository)
+    edited(repository, rb"\nint main\(", b"\n/* int N = 30;\n   // int N = 40; */ // caf\xe9\nint main(")
+    before = main_cpp(repository)
+    assert rod.read(repository) == old
+    assert study(repository, "set", "N", str(old.N * 100)).returncode == 0
+    after = main_cpp(repository)
+    assert rod.read(repository).N == old.N * 100 and b"/* int N = 30;\n   // int N = 40; */ // caf\xe9\n" in after
+    (line,) = [line for line in after.split(b"\n") if line.startswith(b"int N = ")]
+    (was,) = [line for line in before.split(b"\n") if line.startswith(b"int N = ")]
+    assert line.index(b"//") == was.index(b"//") and line.endswith(was[was.index(b"//"):])
+
+
+def test_a_setting_that_changes_nothing_leaves_main_cpp_untouched(repository):
+    path = os.path.join(repository, "main.cpp")
+    os.utime(path, (0, 0))
+    old = rod.read(repository)
+    assert study(repository, "set", "N", str(old.N), "L", repr(old.L)).returncode == 0
+    assert os.stat(path).st_mtime == 0
+
+
+def test_a_program_that_prints_another_shape(repository):
+    """A #define or a changed loop that the study does not read: the built program prints other
+    lines than the parameters give, and every command says so and stops."""
+    grid = rod.read(repository)
+    program = os.path.join(repository, "build", "heat")
+    os.unlink(program)
+    with open(program, "w") as fake:
+        fake.write("#!/bin/sh\nexec %s | head -n %d\n" % (shlex.quote(HEAT), grid.steps // 2))
+    os.chmod(program, 0o755)
+    why = "build/heat prints %d lines of %d values, where the parameters of main.cpp give %d lines of %d values: " \
+          "main.cpp holds something the study does not read, such as a #define or a changed loop" % (
+              grid.steps // 2, grid.interior, grid.steps, grid.interior)
+    for verb in (["figures"], ["table", "limit"], ["closed-form"], ["picture", "stability", "s.png"]):
+        done = study(repository, *verb)
+        assert (done.returncode, done.stdout, done.stderr) == (1, b"", b"study: %s\n" % why.encode())
+    assert not os.path.exists(os.path.join(repository, "s.png"))
 
 
 def test_echoed_words_stay_on_one_line(repository):
@@ -105,5 +168,5 @@ def test_echoed_words_stay_on_one_line(repository):
                for words in (["N", "3\n0"], [b"x\x1b[2J\xffy", "1"])]
     (_, value), (_, name) = [process.communicate(timeout=LIMIT) for process in started]
     assert [process.returncode for process in started] == [1, 1]
-    assert value == b"study: N must be a whole number, since it is an int, not 3\\x0a0\n"
-    assert name.startswith(b"study: there is no parameter x\\x1b[2J\\xffy; ") and name.count(b"\n") == 1
+    assert value == b'study: N must be a whole number, since it is an int, not "3\\x0a0"\n'
+    assert name.startswith(b'study: there is no parameter "x\\x1b[2J\\xffy"; ') and name.count(b"\n") == 1

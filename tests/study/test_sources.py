@@ -4,7 +4,7 @@ import math
 
 import numpy as np
 import pytest
-from conftest import BASE, based
+from conftest import BASE, based, modes
 
 from study import exact, pictures, refinement, rod, scheme, sources, tables
 
@@ -22,7 +22,7 @@ def test_the_time_stepping_part_against_the_grid_integrated_exactly(grid):
     grid's modes: the part is their difference."""
     steps = [1, (grid.steps + 1) // 2, grid.steps]
     j = np.arange(1, grid.M)
-    start = exact.coefficient(grid, j) @ scheme.modes(grid)
+    start = exact.coefficient(grid, j) @ modes(grid)
     A = second_difference(grid)
     rates, vectors = np.linalg.eigh(A)
     stepped = [np.linalg.matrix_power(np.eye(grid.interior) + grid.time * A, n) @ start for n in steps]
@@ -43,7 +43,7 @@ def test_the_spacing_part_shrinks_with_the_square_of_the_spacing():
     t = max(BASE.steps * BASE.time, BASE.L ** 2 / BASE.a)
     sizes = []
     for k in range(FINE, FINE + 3):
-        grid = BASE.with_grid(BASE.L / 2 ** k, BASE.M * 2 ** k + 1, BASE.mnoj / 4 ** k)
+        grid = BASE.with_grid(k, BASE.time)
         sizes.append(np.abs(sources.split(grid, [t / grid.time])[2]).max())
     # Ever nearer four, as the finer grids resolve the jumps at the ends.
     ratios = np.array(sizes[:-1]) / sizes[1:]
@@ -54,7 +54,7 @@ def test_the_coefficients_differ_like_the_square_of_the_spacing():
     """beta_j - b_j, the grid's sampling of the start against the series', shrinks with dx^2 for
     the slowest modes."""
     gaps = [np.abs(scheme.coefficients(grid)[:2] - exact.coefficient(grid, np.arange(1, 3)))
-            for grid in (BASE.with_grid(BASE.L / 2 ** k, BASE.M * 2 ** k + 1, BASE.mnoj)
+            for grid in (BASE.with_grid(k, BASE.time)
                          for k in range(FINE, FINE + 3))]
     held = np.abs(exact.coefficient(BASE, np.arange(1, 3))) > 0
     np.testing.assert_allclose((np.array(gaps[:-1]) / gaps[1:])[:, held], 4, rtol=0.05)
@@ -106,11 +106,11 @@ def test_the_convergence_picture_plots_the_tables(grid):
         return [float(row.split("|")[k]) for row in table[2:]]
     # The grids stable at the program's mnoj, where the table gives a difference.
     refined = [row for row in tables.refinement_table(grid) if row.split("|")[5].strip() != "unstable"]
-    if len(refined) > 2:
+    if refined[2:]:
         np.testing.assert_allclose(panels["program"][0][:, 0], column(refined, 1))
         np.testing.assert_allclose(panels["program"][0][:, 1], column(refined, 5), rtol=5e-3)
     else:
-        assert "program" not in panels
+        assert np.isnan(panels["program"][0]).all()
     sixth = tables.sixth_table(grid)
     np.testing.assert_allclose(panels["sixth"][0][:, 1], column(sixth, 5), rtol=5e-3)
     timed = [row for row in tables.time_table(grid) if row.split("|")[4].strip() != "unstable"]

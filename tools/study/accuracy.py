@@ -1,37 +1,53 @@
-"""How far the report is from the heat equation: the difference at every node and step, its
-largest value a step, and what the first step does next to the ends. See docs/analysis.md, "How
-close the report is to the heat equation"."""
+"""How far the printed report is from the heat equation: its largest difference after each step,
+where it is, whether it is more than the report's own rounding, and what the first step does next
+to the ends. See docs/analysis.md, "How close the report is to the heat equation"."""
 
+import dataclasses
 import functools
 import math
 
 import numpy as np
 
-from . import exact, scheme
+from . import exact, report, scheme
 
 
-def differences(rod, report):
-    """REPORT (row n - 1 is step n) minus the heat equation at the same nodes and times."""
-    return report - exact.at_nodes(rod, range(1, rod.steps + 1))
+@dataclasses.dataclass(frozen=True)
+class Summary:
+    """The largest difference after each step, its node (from 1), whether it is more than the
+    rounding of the report's six digits there; the step where it is largest of all, the steps
+    shown, and the difference after each of them."""
+    sizes: np.ndarray
+    where: np.ndarray
+    resolved: np.ndarray
+    peak: int
+    shown: list
+    rows: np.ndarray
 
 
-def largest(difference):
-    """The largest |difference| after each step, and the node (from 1) where it is."""
-    return np.abs(difference).max(axis=1), np.abs(difference).argmax(axis=1) + 1
+def difference(rod, history, n):
+    """HISTORY (row n - 1 is step n) minus the heat equation at the same nodes after step N."""
+    return history[n - 1] - exact.solution(rod, rod.x, n * rod.time)
 
 
-def summary(rod, report):
-    """REPORT's difference from the heat equation, its largest size after each step and the
-    node where it is, and the steps shown: the first, the largest of all, and a spread."""
-    difference = differences(rod, report)
-    sizes, where = largest(difference)
-    return difference, sizes, where, shown_steps(rod, int(sizes.argmax()) + 1)
+def summary(rod, history):
+    """The summary of the printed report HISTORY, a step at a time, keeping no difference but
+    those of the steps shown."""
+    sizes, where, resolved = np.empty(rod.steps), np.empty(rod.steps, int), np.empty(rod.steps, bool)
+    for n in range(1, rod.steps + 1):
+        size = np.abs(difference(rod, history, n))
+        i = int(np.argmax(np.nan_to_num(size, nan=np.inf)))
+        sizes[n - 1], where[n - 1] = size[i], i + 1
+        resolved[n - 1] = not size[i] <= report.six_digits(history[n - 1, i]) + exact.rounding(rod)
+    # A difference that is not a number, of a run grown beyond a double, counts as the largest.
+    peak = int(np.argmax(np.nan_to_num(sizes, nan=np.inf))) + 1
+    shown = shown_steps(rod, peak)
+    return Summary(sizes, where, resolved, peak, shown, np.array([difference(rod, history, n) for n in shown]))
 
 
 @functools.cache
 def of_report(rod):
-    """The summary of the program's report, worked out once; not to be changed."""
-    return summary(rod, scheme.report(rod))
+    """The summary of the program's report as it prints it, worked out once; not to be changed."""
+    return summary(rod, report.printed(scheme.report(rod)))
 
 
 def shown_steps(rod, peak):
@@ -47,14 +63,14 @@ def shown_steps(rod, peak):
 def figures(rod):
     """Where the difference is largest, whether that is early and next to an end, and what the
     first step does there: the scheme's move, the heat equation's, and the width of its layer."""
-    _, sizes, where, shown = of_report(rod)
-    top = int(sizes.argmax()) + 1
-    ends = [rod.L, rod.interior * rod.L]
-    moved = float(np.abs(exact.solution(rod, ends, rod.time) - rod.Tstart).max())
-    return {"shown_steps": shown, "largest_step": top, "largest_node": where[top - 1], "largest": sizes[top - 1],
+    found = of_report(rod)
+    top = found.peak
+    moved = float(np.abs(exact.solution(rod, [rod.L, rod.interior * rod.L], rod.time) - rod.Tstart).max())
+    return {"shown_steps": found.shown, "largest_step": top, "largest_node": found.where[top - 1],
+            "largest": found.sizes[top - 1], "largest_resolved": bool(found.resolved[top - 1]),
             # Next to an end, while the heat equation's layer there is thinner than the spacing.
-            "early_near_end": where[top - 1] in (1, rod.interior) and math.sqrt(rod.a * top * rod.time) < rod.L
-            and rod.start_distance > 0,
+            "early_near_end": found.where[top - 1] in (1, rod.interior) and math.sqrt(rod.a * top * rod.time) < rod.L
+            and rod.start_distance > 0 and bool(found.resolved[top - 1]),
             "layer_first": math.sqrt(rod.a * rod.time),
             "first_move": rod.mnoj * max(abs(rod.Tstart - rod.Tmin), abs(rod.Tmax - rod.Tstart)),
             # A change below the rounding of a double near the start is bounded by that rounding.

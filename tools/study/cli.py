@@ -40,26 +40,39 @@ def lines(rows):
     return "".join(row + "\n" for row in rows)
 
 
-def table(options):
+def built():
+    """The rod of main.cpp, and the report its built program prints, of the shape it gives."""
     grid = rod.read(TOP)
+    return grid, report.of_program(TOP, grid)
+
+
+def table(options):
+    grid, _ = built()
     rows, reads = tables.TABLES[options.name]
     emit(lines(rows(grid, report_read(grid)) if reads else rows(grid)))
 
 
 def picture(options):
-    grid = rod.read(TOP)
+    grid, _ = built()
     panels, reads = pictures.PICTURES[options.name]
     pictures.draw(options.name, panels(grid, report_read(grid)) if reads else panels(grid), options.path)
 
 
 def refresh(options):
-    grid = rod.read(TOP)
-    return documents.refresh(TOP, grid, figures.study(grid), options.check, emit)
+    grid, heat = built()
+    return documents.refresh(TOP, grid, heat, figures.study(grid), options.check, emit)
 
 
 def closed_form(options):
-    grid = rod.read(TOP)
+    grid, _ = built()
     emit(report.format_report(scheme.closed_form(grid, range(1, grid.steps + 1))))
+
+
+def png(path):
+    """A picture's path, which must name a PNG file."""
+    if not path.endswith(".png") or os.path.basename(path) == ".png":
+        raise argparse.ArgumentTypeError("a picture is a PNG file, whose name ends in .png, not %s" % rod.quoted(path))
+    return path
 
 
 class Parser(argparse.ArgumentParser):
@@ -74,7 +87,7 @@ def parser():
                  "parameters of set: %s." % (", ".join(tables.TABLES), ", ".join(pictures.PICTURES), ", ".join(rod.TYPES)))
     verbs = top.add_subparsers(dest="verb", metavar="VERB", required=True)
     verbs.add_parser("figures", help="every figure the documents state, and whether each claim holds") \
-        .set_defaults(run=lambda options: emit(lines(figures.lines(figures.study(rod.read(TOP))))))
+        .set_defaults(run=lambda options: emit(lines(figures.lines(figures.study(built()[0])))))
     verb = verbs.add_parser("table", help="one of the study's tables, in Markdown; accuracy reads the report "
                             "on standard input")
     verb.add_argument("name", choices=tables.TABLES)
@@ -83,7 +96,7 @@ def parser():
     verb = verbs.add_parser("picture", help="draws one of the study's pictures, a PNG; temperature reads the "
                             "report on standard input")
     verb.add_argument("name", choices=pictures.PICTURES)
-    verb.add_argument("path", metavar="PATH.png")
+    verb.add_argument("path", metavar="PATH.png", type=png)
     verb.set_defaults(run=picture)
     verb = verbs.add_parser("refresh", help="brings the documents, the stored report and the pictures up to "
                             "date with the parameters")

@@ -106,17 +106,11 @@ def stale_pictures(top, rod, heat):
     return found
 
 
-def refresh(top, rod, found, check, tell):
-    """Brings the documents and pictures of TOP up to date with the rod and its figures FOUND,
-    telling each file replaced; with CHECK, tells a diff of each stale document and the name of
-    each stale picture, and changes nothing. The status: 1 for a check that finds anything stale,
-    else 0."""
-    program = os.path.join(top, "build", "heat")
-    if not os.access(program, os.X_OK):
-        raise Refused("build the program first: there is no build/heat")
-    if os.path.getmtime(os.path.join(top, "main.cpp")) > os.path.getmtime(program):
-        raise Refused("build/heat is older than main.cpp: build it again")
-    heat = subprocess.run([program], stdin=subprocess.DEVNULL, capture_output=True).stdout
+def refresh(top, rod, heat, found, check, tell):
+    """Brings the documents and pictures of TOP up to date with the rod, the report HEAT that its
+    program prints and its figures FOUND, telling each file replaced; with CHECK, tells a diff of
+    each stale document and the name of each stale picture, and changes nothing. The status: 1
+    for a check that finds anything stale, else 0."""
     ran = run(top, commands(top, found))
     texts = render(top, found, ran.get)
     stale = [(path, text) for path, text in texts.items() if read_text(os.path.join(top, path)) != text]

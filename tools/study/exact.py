@@ -82,12 +82,21 @@ def at_nodes(rod, steps):
     return np.array([solution(rod, rod.x, n * rod.time) for n in steps])
 
 
+def rounding(rod):
+    """The size below which a difference between sums of the rod's temperatures is their
+    rounding: ten thousand times a double's precision at the largest temperature."""
+    return 1e4 * np.finfo(float).eps * max(abs(rod.Tmin), abs(rod.Tmax), abs(rod.Tstart), np.finfo(float).tiny)
+
+
 def figures(rod):
-    """The series' coefficients, and the terms summed at the first report line, where it
-    converges most slowly, with the most the terms past them add up to there: each at most
-    max |b_k times k pi| / (k pi) times its decay."""
+    """The series' coefficients; the terms it needs at the first report line, where it converges
+    most slowly; and a bound on what the terms past them add up to there: with c the largest
+    |b_k k pi| and B = a (pi / len)^2 t, each is at most c / (k pi) exp(-B k^2), and together
+    at most c / (K pi) times the integral of exp(-B x^2) from K on."""
     odd, even = numerators(rod)
     terms = 100 * math.ceil(terms_for(rod, rod.time) / 100)
-    k = np.arange(terms + 1, 20 * terms + 1)
-    tail = (max(abs(odd), abs(even)) / (k * np.pi) * np.exp(-rate(rod, k) * rod.time)).sum()
-    return {"odd_numerator": odd, "even_numerator": even, "terms": terms, "tail": tail}
+    spread = rate(rod, 1) * rod.time
+    tail = max(abs(odd), abs(even)) / (terms * math.pi) * math.sqrt(math.pi / spread) / 2 * \
+        math.erfc(terms * math.sqrt(spread))
+    return {"odd_numerator": odd, "even_numerator": even, "terms": terms, "tail": tail,
+            "tail_below_rounding": tail < rounding(rod)}

@@ -3,6 +3,7 @@
 forms of a word in a message."""
 
 import decimal
+import math
 
 
 def g(value):
@@ -35,6 +36,8 @@ def rounded(value, digits, rounding):
 def bound(value, digits, rounding):
     """A positive bound to DIGITS significant digits, rounded the safe way, so that it still
     holds once written; below 1 in exponent form without padding: 2e-17, 4.6e-6, 64."""
+    if not math.isfinite(value):
+        return g(value)
     rounded_value = rounded(value, digits, rounding)
     if rounded_value >= 1:
         return g(rounded_value)
@@ -53,8 +56,9 @@ def down(value, digits=2):
 
 
 def order(value):
-    """An observed order to two decimals, or "unstable" where a grid is."""
-    return "unstable" if value is None else "%.2f" % value
+    """An observed order to two decimals; "unstable" where a grid is, and "below rounding" where a
+    difference is no more than the rounding of its sums."""
+    return "unstable" if value is None else "below rounding" if math.isnan(value) else "%.2f" % value
 
 
 FILTERS = {"g": g, "fmt": fmt, "counted": counted, "listed": listed, "up": up, "down": down,

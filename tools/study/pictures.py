@@ -65,30 +65,44 @@ def colour_map(change):
         [math.copysign(math.sqrt(abs(d)), d) for d in labels]
 
 
+def cells(count, most, logarithmic=False):
+    """At most MOST of the places 1 .. COUNT, evenly spread, on a logarithmic scale where asked,
+    and the bounds of the cell of each, halfway to its neighbours on that scale, so that the
+    cells drawn cover every place between them."""
+    places = np.unique((np.geomspace if logarithmic else np.linspace)(1, count, min(count, most)).round())
+    middles = np.sqrt(places[1:] * places[:-1]) if logarithmic else (places[1:] + places[:-1]) / 2
+    return places, np.concatenate(([places[0] - 0.5], middles)), np.concatenate((middles, [places[-1] + 0.5]))
+
+
 def temperature(rod, history):
     """The temperature picture's panels for the report HISTORY (row n - 1 is step n): the
-    report and the heat equation after the shown steps, their difference, and every step."""
-    difference, _, _, shown = accuracy.summary(rod, history)
+    report and the heat equation after the shown steps, their difference, and every step, at
+    most a few hundred cells each way, as many as the picture can show."""
+    found = accuracy.summary(rod, history)
+    shown = found.shown
     nodes = np.arange(rod.N)
     # At least 400 samples along the rod, the nodes among them.
-    samples = np.linspace(0, rod.M, rod.M * max(20, math.ceil(400 / rod.M)) + 1)
+    samples = np.linspace(0, rod.M, rod.M * math.ceil(400 / rod.M) + 1)
     shown_rows = history[np.array(shown) - 1]
     low, high, clipped = span(shown_rows, rod.range)
     reach = rod.range[1] - rod.range[0] or 1
-    shown_difference = difference[np.array(shown) - 1]
-    difference_low, difference_high, _ = span(shown_difference, [-reach, reach] if clipped else
-                                              [min(0, shown_difference.min()), max(0, shown_difference.max())])
-    change = np.clip(history - rod.Tstart, -reach, reach) if clipped else history - rod.Tstart
-    squeezed, palette, (colour_low, colour_high), labels, at = colour_map(np.nan_to_num(change))
+    difference_low, difference_high, _ = span(found.rows, [-reach, reach] if clipped else
+                                              [min(0, found.rows.min()), max(0, found.rows.max())])
     logarithmic = rod.steps > 100
+    columns, left, right = cells(rod.interior, 200)
+    rows, below, above = cells(rod.steps, 300, logarithmic)
+    change = history[rows.astype(int) - 1][:, columns.astype(int) - 1] - rod.Tstart
+    change = np.clip(change, -reach, reach) if clipped else change
+    squeezed, palette, (colour_low, colour_high), labels, at = colour_map(np.nan_to_num(change))
+    corners = [np.meshgrid(across, down) for across, down in ((columns, rows), (left, below), (right, above))]
     panels = {
         "points": [np.column_stack((nodes, np.concatenate(([rod.Tmin], history[n - 1], [rod.Tmax])))) for n in shown],
         "exact": [np.column_stack((samples, exact.solution(rod, samples * rod.L, n * rod.time))) for n in shown],
         "steady": [np.column_stack((samples, rod.steady(samples * rod.L)))],
-        "difference": [np.column_stack((nodes[1:-1], difference[n - 1])) for n in shown],
-        # A cell a node and step, drawn as a box: any count of either, a single one included.
-        "map": [np.column_stack((np.tile(nodes[1:-1], rod.steps), np.repeat(np.arange(1, rod.steps + 1), rod.interior),
-                                 squeezed.ravel()))],
+        "difference": [np.column_stack((nodes[1:-1], row)) for row in found.rows],
+        # A cell a node and a step, drawn as a box from its bounds: x, y, x from, x to, y from, y to.
+        "map": [np.column_stack([part.ravel() for part in (corners[0][0], corners[0][1], corners[1][0], corners[2][0],
+                                                           corners[1][1], corners[2][1], squeezed)])],
     }
     leaves = "the report leaves this range, reaching %g to %g: it is unstable" % (np.nanmin(history), np.nanmax(history))
     settings = {
@@ -97,6 +111,7 @@ def temperature(rod, history):
         "map_title": "Every step at a glance: cooler than the starting %g in blue, warmer in red%s" % (
             rod.Tstart, ", steps on a logarithmic scale" if logarithmic else ""),
         "shown": len(shown), "last_node": rod.M, "length": rod.length, "spacing": rod.L,
+        "point_size": min(1.1, 40 / rod.N),
         "node_tics": thinned(rod.N, 20), "position_tics": 2 * thinned(rod.N, 20) * rod.L,
         "low": low, "high": high, "difference_low": difference_low, "difference_high": difference_high,
         "steps": rod.steps, "step_tics": thinned(rod.steps, 10), "logarithmic": int(logarithmic),

@@ -18,19 +18,18 @@ SIXTH = 1 / 6
 def grids(rod, mnoj=None):
     """Each grid: its rod, its steps, and its largest difference from the heat equation at one
     time for all, or None where mnoj (the program's unless given) is above that grid's
-    stability limit. The time is the program's last, or the nearest that the coarsest grid's
-    time step reaches, so that every grid's steps reach it exactly."""
-    mnoj = rod.mnoj if mnoj is None else mnoj
-    first = rod.with_grid(rod.L, rod.N, mnoj)
-    count = max(1, round(rod.steps * rod.time / first.time))
-    moment = count * first.time
+    stability limit. Each grid halves the spacing and quarters the time step of the one before,
+    exactly, so that mnoj stays the same double. The time is the program's last, or the nearest
+    that the coarsest grid's time step reaches, so that every grid's steps reach it exactly."""
+    step = rod.time if mnoj is None else rod.step_for(mnoj)
+    count = max(1, round(rod.steps * rod.time / step))
     found = []
     for k in range(GRIDS):
-        grid = rod.with_grid(rod.L / 2 ** k, rod.M * 2 ** k + 1, mnoj)
+        grid = rod.with_grid(k, step)
         difference = None
-        if mnoj <= grid.limit:
-            values = scheme.closed_form(grid, [count * 4 ** k], mnoj)[0]
-            difference = float(np.abs(values - exact.solution(grid, grid.x, moment)).max())
+        if grid.mnoj <= grid.limit:
+            values = scheme.closed_form(grid, [count * 4 ** k])[0]
+            difference = float(np.abs(values - exact.solution(grid, grid.x, count * step)).max())
         found.append((grid, count * 4 ** k, difference))
     return found
 
@@ -41,8 +40,7 @@ def in_time(rod):
     largest difference at the program's last time from the grid's own solution continuous in
     time, line + sum of beta_j sin(j pi i / M) exp(-mu_j t); None where the run is unstable."""
     t = rod.steps * rod.time
-    continuous = rod.line[1:-1] + (scheme.coefficients(rod) * np.exp(-scheme.grid_rates(rod) * t)) @ \
-        scheme.modes(rod)
+    continuous = rod.line[1:-1] + scheme.sine(scheme.coefficients(rod) * np.exp(-scheme.grid_rates(rod) * t))
     found = []
     for k in range(GRIDS):
         run = rod.with_time_step(rod.time / 2 ** k)
@@ -62,10 +60,11 @@ def moment(found):
 
 def orders(found):
     """log2 of the ratio between each grid's difference and the next one's, None where either
-    grid is unstable, and NaN where a difference is nothing at all or beyond a double's range."""
-    def finite(d):
-        return 0 < d < math.inf
-    return [None if d0 is None or d1 is None else math.log2(d0) - math.log2(d1) if finite(d0) and finite(d1)
+    grid is unstable, and NaN where a difference is below the rounding of its sums, or beyond a
+    double's range, so that it cannot be measured."""
+    def measured(d):
+        return exact.rounding(found[0][0]) < d < math.inf
+    return [None if d0 is None or d1 is None else math.log2(d0) - math.log2(d1) if measured(d0) and measured(d1)
             else math.nan for (_, _, d0), (_, _, d1) in zip(found, found[1:])]
 
 

@@ -1,7 +1,9 @@
 """The program's report: printed as the C++ stream prints doubles, and read back with the rules
 the README states, so that only a whole report is ever drawn."""
 
+import os
 import re
+import subprocess
 
 import numpy as np
 
@@ -18,13 +20,25 @@ def format_report(history):
     return "".join("".join(format_value(v) + " " for v in row) + "\n" for row in history)
 
 
+def printed(history):
+    """HISTORY as the report prints it, to six digits: the values its reader sees."""
+    return np.array(format_report(history).split(), dtype=float).reshape(history.shape)
+
+
+def six_digits(values):
+    """Half a unit in the sixth significant digit of each of VALUES: the rounding of the printed
+    report there."""
+    size = np.abs(values)
+    return 0.5 * 10.0 ** (np.floor(np.log10(np.where(size > 0, size, 1))) - 5)
+
+
 def read(rod, data):
     """The report in the bytes DATA, a row a step, or Refused with the first fault found: a
     report as the program prints it, or as CRLF, tabs, blank lines after the last line and values
     spelt as 2e2 or 0200 write the same numbers. Only spaces and tabs part the values, and only LF
     or CRLF end a line, the last one too, since the program ends every line it writes. Its values
     lie in the range of the ends and the start wherever the scheme's weights are all
-    non-negative, and are finite always."""
+    non-negative; an unstable report is read as it is, inf and nan included."""
     if len(data) >= rod.input_limit:
         raise Refused("{:,} bytes or more, longer than any report".format(rod.input_limit))
     odd = re.search(rb"[^ \t\n\r!-~]|\r(?!\n)", data)
@@ -53,13 +67,32 @@ def read(rod, data):
     return np.array(rows)
 
 
+def of_program(top, rod):
+    """The report that TOP's build/heat prints; Refused where there is none, where it is older than
+    main.cpp, or where it has not the lines and values that main.cpp's parameters give, so that
+    main.cpp holds what the study does not read, such as a #define or a changed loop."""
+    program = os.path.join(top, "build", "heat")
+    if not os.access(program, os.X_OK):
+        raise Refused("build the program first: there is no build/heat")
+    if os.path.getmtime(os.path.join(top, "main.cpp")) > os.path.getmtime(program):
+        raise Refused("build/heat is older than main.cpp: build it again")
+    data = subprocess.run([program], stdin=subprocess.DEVNULL, capture_output=True).stdout
+    lines = data.split(b"\n")[:-1]
+    shape = (len(lines), len(lines[0].split()) if lines else 0)
+    if shape != (rod.steps, rod.interior):
+        raise Refused("build/heat prints %s of %s, where the parameters of main.cpp give %s of %s: main.cpp holds "
+                      "something the study does not read, such as a #define or a changed loop" % (
+                          forms.counted(shape[0], "line"), forms.counted(shape[1], "value"),
+                          forms.counted(rod.steps, "line"), forms.counted(rod.interior, "value")))
+    return data
+
+
 def rounding_margin(closed):
     """How close CLOSED, the closed form after every step, comes to a rounding boundary of the
     six printed digits, which lie at the odd multiples of half the sixth digit's unit: the
     margin, and the step (from 1), node and value where it is smallest."""
-    size = np.abs(closed)
-    unit = 10.0 ** (np.floor(np.log10(np.where(size > 0, size, 1))) - 5)
-    edge = np.abs(size / unit - np.floor(size / unit) - 0.5) * unit
+    size, unit = np.abs(closed), 2 * six_digits(closed)
+    edge = np.where(np.isfinite(closed), np.abs(size / unit - np.floor(size / unit) - 0.5) * unit, np.inf)
     n, i = np.unravel_index(np.argmin(edge), edge.shape)
     return float(edge[n, i]), n + 1, i + 1, closed[n, i]
 
@@ -80,13 +113,16 @@ def figures(rod):
     closed = scheme.closed_form(rod, np.arange(1, rod.steps + 1))
     text = format_report(history)
     differing = [k for k, (a, b) in enumerate(zip(format_report(closed).splitlines(), text.splitlines())) if a != b]
-    apart = float(np.abs(closed - history).max())
-    nearest, step, node, value = rounding_margin(closed)
+    finite = np.isfinite(history).all(axis=1)
+    # Where the run grows beyond a double, the two overflow each its own way; compared before.
+    apart = float(np.abs(closed - history)[finite].max())
+    nearest, step, node, value = rounding_margin(closed[finite])
     found = {"report_bytes": len(text), "fits_pipe": len(text) < 65536, "same_bytes": not differing,
+             "overflows": not finite.all(), "overflow_step": int(np.argmin(finite)) + 1,
              "first_differing": differing[0] + 1 if differing else None, "apart": apart, "margin": 1000 * apart < nearest,
              "nearest_value": value, "nearest_node": node, "nearest_step": step, "nearest_gap": nearest,
              "front_unseen": front_unseen(rod, text)}
-    for name, pick in (("lowest", np.argmin), ("highest", np.argmax)):
+    for name, pick in (("lowest", np.nanargmin), ("highest", np.nanargmax)):
         n, i = np.unravel_index(pick(history), history.shape)
         found.update({name: history[n, i], name + "_node": i + 1, name + "_step": n + 1})
     return found

@@ -14,32 +14,46 @@ from . import Refused, files, forms
 TYPES = {"Tmin": "int", "Tmax": "int", "Tstart": "double", "N": "int", "L": "double",
          "C": "double", "K": "double", "time": "int", "steps": "int"}
 INT_MAX = 2**31 - 1
+# The most nodes the study carries within 2 GB, and the most values its report may hold.
+MOST_NODES = 3000
+MOST_VALUES = 10**7
+# The range of a spacing, capacity and conductivity whose figures, squares and quotients a double
+# holds, and the largest start whose squares it holds.
+SMALLEST, LARGEST = 1e-30, 1e30
+HOTTEST = 1e100
 # A C++ decimal literal of each type, as main.cpp may spell it.
 INT = re.compile(r"[-+]?[0-9]+")
 DOUBLE = re.compile(r"[-+]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?")
+# What the compiler does not read as code: a comment. A string is kept, so that neither a // in it
+# nor the end of one can be taken for a comment.
+COMMENT = re.compile(r'"(?:\\.|[^"\\\n])*"|//[^\n]*|/\*.*?\*/', re.S)
 
 
 def declaration(name):
-    """The line of main.cpp that declares NAME, its value in group 2."""
+    """The declaration of NAME in main.cpp's code, its value in group 1."""
     if name == "steps":
-        return re.compile(r"^(.*\bstep < )([^;]*)(;.*)$", re.M)
-    return re.compile(r"^(\s*(?:const )?%s %s = )([^;]*)(;.*)$" % (TYPES[name], name), re.M)
+        return re.compile(r"\bstep\s*<\s*([^;]*);")
+    return re.compile(r"^\s*(?:const\s+)?%s\s+%s\s*=\s*([^;]*);" % (TYPES[name], name), re.M)
+
+
+def quoted(text):
+    return '"%s"' % forms.shown(text)
 
 
 def value_of(name, text):
     """TEXT as a value of parameter NAME, read as C++ reads it, or Refused with the reason."""
+    if re.fullmatch(r"[-+]?0[0-9xXbB].*", text) and not (TYPES[name] == "double" and re.search("[.eE]", text)):
+        raise Refused("%s = %s: C++ reads a whole number that begins with 0 as octal, hexadecimal or binary; "
+                      "write it in decimal" % (name, forms.shown(text)))
     if TYPES[name] == "int":
-        if re.fullmatch(r"[-+]?0[0-9xXbB].*", text):
-            raise Refused("%s = %s: C++ reads a whole number that begins with 0 as octal, "
-                          "hexadecimal or binary; write it in decimal" % (name, forms.shown(text)))
         if not INT.fullmatch(text):
-            raise Refused("%s must be a whole number, since it is an int, not %s" % (name, forms.shown(text)))
+            raise Refused("%s must be a whole number, since it is an int, not %s" % (name, quoted(text)))
         # Compared by its digits first: Python refuses to convert a few thousand of them.
         if len(text.lstrip("+-")) > len(str(INT_MAX)) or abs(int(text)) > INT_MAX:
             raise Refused("%s = %s does not fit in an int" % (name, forms.shown(text)))
         return int(text)
     if not DOUBLE.fullmatch(text) or not math.isfinite(float(text)):
-        raise Refused("%s must be a finite number, not %s" % (name, forms.shown(text)))
+        raise Refused("%s must be a finite number, not %s" % (name, quoted(text)))
     return float(text)
 
 
@@ -54,15 +68,6 @@ class Rod:
     K: float
     time: float
     steps: int
-
-    def __post_init__(self):
-        for name, low, what in (("N", 3, "at least 3 nodes, an interior between the ends"),
-                                ("steps", 1, "at least one step")):
-            if getattr(self, name) < low:
-                raise Refused("%s = %s: the rod needs %s" % (name, getattr(self, name), what))
-        for name in ("L", "C", "K", "time"):
-            if not getattr(self, name) > 0:
-                raise Refused("%s = %s: it must be positive" % (name, getattr(self, name)))
 
     @property
     def M(self):
@@ -104,7 +109,7 @@ class Rod:
     def waves(self):
         """sin^2(j pi / (2 M)) for each grid mode j = 1 .. M - 1: how strongly the second
         difference acts on it."""
-        return np.array([math.sin(j * math.pi / (2 * self.M)) ** 2 for j in range(1, self.M)])
+        return np.sin(np.arange(1, self.M) * math.pi / (2 * self.M)) ** 2
 
     @property
     def limit(self):
@@ -143,13 +148,33 @@ class Rod:
         ("-1.23457e+100") and a space, and a line break a line."""
         return 2 * self.steps * (self.interior * 14 + 1)
 
-    def with_grid(self, L, N, mnoj):
-        """The same rod on another grid, with the factor mnoj."""
-        grid = dataclasses.replace(self, L=L, N=N)
-        return dataclasses.replace(grid, time=grid.step_for(mnoj))
+    def with_grid(self, halvings, dt):
+        """The same rod with its spacing halved HALVINGS times, and a time step of DT quartered as
+        often: exactly, so that its factor mnoj is the same double as DT's on this grid."""
+        return dataclasses.replace(self, L=self.L / 2 ** halvings, N=self.M * 2 ** halvings + 1, time=dt / 4 ** halvings)
 
     def with_time_step(self, dt):
         return dataclasses.replace(self, time=dt)
+
+
+def carried(rod):
+    """ROD, or Refused, naming the parameter and the bound, where the study cannot carry it."""
+    most_steps = MOST_VALUES // max(rod.interior, 1)
+    for name, low, high, why in (
+            ("N", 3, MOST_NODES, "the study carries from 3 nodes, an interior between the ends, to %s, which it "
+             "carries within 2 GB" % format(MOST_NODES, ",")),
+            ("steps", 1, most_steps, "the study carries from 1 step to %s, which make %s values in the report"
+             % (format(most_steps, ","), format(MOST_VALUES, ","))),
+            ("time", 1, INT_MAX, "the time step must be at least 1"),
+            ("Tstart", -HOTTEST, HOTTEST, "the study carries a start of at most %g either way, so that its squares "
+             "fit in a double" % HOTTEST),
+            ("L", SMALLEST, LARGEST, "the study carries a spacing from %g to %g, so that the figures made of it fit "
+             "in a double" % (SMALLEST, LARGEST)),
+            ("C", SMALLEST, LARGEST, "the study carries a capacity from %g to %g" % (SMALLEST, LARGEST)),
+            ("K", SMALLEST, LARGEST, "the study carries a conductivity from %g to %g" % (SMALLEST, LARGEST))):
+        if not low <= getattr(rod, name) <= high:
+            raise Refused("%s = %s: %s" % (name, forms.g(getattr(rod, name)), why))
+    return rod
 
 
 def figures(rod):
@@ -159,31 +184,42 @@ def figures(rod):
             "K": rod.K, "time": rod.time, "steps": rod.steps, "M": rod.M, "interior": rod.interior,
             "a": rod.a, "mnoj": rod.mnoj, "length": rod.length, "last_time": rod.steps * rod.time,
             "low": low, "high": high, "middle_weight": 1 - 2 * rod.mnoj, "start_distance": rod.start_distance,
-            "on_line": rod.start_distance == 0, "averaging": rod.averages,
-            "one_node": rod.interior == 1, "cold_jumps": rod.Tstart != rod.Tmin, "hot_jumps": rod.Tstart != rod.Tmax,
-            "intervals_twice": 2 * rod.M, "input_limit": rod.input_limit, "half_step": rod.step_for(0.5), "half_ratio": rod.step_for(0.5) / rod.time}
+            "on_line": rod.start_distance == 0, "averaging": rod.averages, "one_node": rod.interior == 1,
+            "intervals_twice": 2 * rod.M, "input_limit": rod.input_limit, "half_step": rod.step_for(0.5),
+            "half_ratio": rod.step_for(0.5) / rod.time, "most_nodes": MOST_NODES, "most_values": MOST_VALUES}
 
 
 def program_text(source):
-    """The bytes of SOURCE/main.cpp."""
+    """The text of SOURCE/main.cpp, each byte a character, so that any bytes in its comments
+    are kept as they are."""
     path = os.path.join(source, "main.cpp")
     try:
         with open(path, "rb") as program:
-            return program.read()
+            return program.read().decode("latin-1")
     except OSError as error:
         raise Refused("cannot read %s: %s" % (path, error.strerror))
 
 
-def parsed(data):
-    """The rod that main.cpp's bytes DATA declare, or Refused naming what is wrong."""
-    text = data.decode(errors="replace")
-    values = {}
+def code(text):
+    """TEXT with each comment made spaces, line breaks kept: what the compiler reads, in the
+    same places."""
+    return COMMENT.sub(lambda m: m.group() if m.group().startswith('"') else re.sub(r"[^\n]", " ", m.group()), text)
+
+
+def declarations(text):
+    """Each parameter's declaration in main.cpp's TEXT, by name, or Refused."""
+    found = {}
     for name in TYPES:
-        found = declaration(name).findall(text)
-        if len(found) != 1:
-            raise Refused("main.cpp declares %s %d times, not once" % (name, len(found)))
-        values[name] = value_of(name, found[0][1].strip())
-    return Rod(**values)
+        matches = list(declaration(name).finditer(code(text)))
+        if len(matches) != 1:
+            raise Refused("main.cpp declares %s %d times, not once" % (name, len(matches)))
+        found[name] = matches[0]
+    return found
+
+
+def parsed(text):
+    """The rod that main.cpp's TEXT declares, or Refused naming what is wrong."""
+    return carried(Rod(**{name: value_of(name, match.group(1).strip()) for name, match in declarations(text).items()}))
 
 
 def read(source):
@@ -193,18 +229,31 @@ def read(source):
 
 def write(source, settings):
     """Sets each NAME VALUE of SETTINGS in SOURCE/main.cpp, all or none: a value that makes no
-    rod, or that its type cannot hold, is Refused and main.cpp is left as it was."""
-    changes = {}
-    for name, spelt in settings:
+    rod, or that its type cannot hold, or that the study cannot carry, is Refused and main.cpp is
+    left as it was, and so it is where nothing changes. Each value takes the place of the old one,
+    and a comment after it keeps its column where the spaces before it allow."""
+    names = [name for name, _ in settings]
+    for name in names:
         if name not in TYPES:
-            raise Refused("there is no parameter %s; there are %s" % (forms.shown(name), " ".join(TYPES)))
-        changes[name] = value_of(name, spelt)
-    data = program_text(source)
-    rod, text = parsed(data), data.decode()
-    for name, spelt in settings:
+            raise Refused("there is no parameter %s; there are %s" % (quoted(name), " ".join(TYPES)))
+        if names.count(name) > 1:
+            raise Refused("%s is given more than once" % name)
+    changes = {name: value_of(name, spelt) for name, spelt in settings}
+    text = program_text(source)
+    old = parsed(text)
+    carried(dataclasses.replace(old, **changes))
+    # From the last declaration to the first, so that each place found stays where it was.
+    for name, match in sorted(declarations(text).items(), key=lambda item: -item[1].start()):
+        if name not in changes or changes[name] == getattr(old, name):
+            continue
+        spelt = dict(settings)[name]
         # A double keeps a double's spelling, so that 5 reads as 5.0 to a reader of main.cpp.
         if TYPES[name] == "double" and not re.search("[.eE]", spelt):
             spelt += ".0"
-        text = declaration(name).sub(lambda m: m.group(1) + spelt + m.group(3), text)
-    dataclasses.replace(rod, **changes)
-    files.replace(os.path.join(source, "main.cpp"), text.encode())
+        spaces = re.match(r"[ \t]*", text[match.end():]).group()
+        rest = text[match.end() + len(spaces):]
+        if rest.startswith(("//", "/*")):
+            spaces = " " * max(1, len(spaces) - (len(spelt) - len(match.group(1))))
+        text = text[:match.start(1)] + spelt + ";" + spaces + rest
+    if text != program_text(source):
+        files.replace(os.path.join(source, "main.cpp"), text.encode("latin-1"))

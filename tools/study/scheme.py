@@ -28,10 +28,13 @@ def report(rod):
     return stepped(rod)
 
 
-def modes(rod):
-    """sin(j pi i / M): row j - 1 is mode j at the interior nodes i = 1 .. M - 1."""
-    j = np.arange(1, rod.M)
-    return np.sin(np.pi * np.outer(j, j) / rod.M)
+def sine(amplitudes):
+    """The sum over j = 1 .. M - 1 of AMPLITUDES[..., j - 1] sin(j pi i / M) at the interior nodes
+    i = 1 .. M - 1, along the last axis: the discrete sine transform, through the fast Fourier
+    transform of the amplitudes' odd extension, so that no matrix of the modes is ever held."""
+    zeros = np.zeros(amplitudes.shape[:-1] + (1,))
+    odd = np.concatenate((zeros, amplitudes, zeros, -amplitudes[..., ::-1]), axis=-1)
+    return -np.fft.rfft(odd, axis=-1).imag[..., 1:amplitudes.shape[-1] + 1] / 2
 
 
 def factors(rod, mnoj=None):
@@ -49,11 +52,10 @@ def coefficients(rod, start=None):
     """beta_j, the discrete sine coefficients of the start's difference from the straight line;
     the start is the program's, Tstart inside, unless the interior's values are given."""
     start = np.full(rod.interior, float(rod.Tstart)) if start is None else np.asarray(start)
-    return 2 / rod.M * modes(rod) @ (start - rod.line[1:-1])
+    return 2 / rod.M * sine(start - rod.line[1:-1])
 
 
 def closed_form(rod, steps, mnoj=None, start=None):
     """The interior after each of STEPS (an array of step numbers), without time stepping."""
-    g = factors(rod, mnoj)
-    decayed = coefficients(rod, start) * g ** np.asarray(steps, dtype=float)[:, None]
-    return rod.line[1:-1] + decayed @ modes(rod)
+    decayed = coefficients(rod, start) * factors(rod, mnoj) ** np.asarray(steps, dtype=float)[:, None]
+    return rod.line[1:-1] + sine(decayed)

@@ -12,7 +12,7 @@ difference comes from"."""
 
 import numpy as np
 
-from . import accuracy, exact, scheme
+from . import exact, scheme
 
 PARTS = ("coefficients", "time stepping", "spacing", "beyond the grid")
 
@@ -31,12 +31,11 @@ def split(rod, steps, start=None, series=None):
         b = np.zeros(rod.M - 1)
         b[:min(len(series), rod.M - 1)] = series[:rod.M - 1]
     g, mu, lam = scheme.factors(rod) ** n, np.exp(-scheme.grid_rates(rod) * t), np.exp(-exact.rate(rod, j) * t)
-    modes = scheme.modes(rod)
-    parts = [((beta - b) * g) @ modes, (b * (g - mu)) @ modes, (b * (mu - lam)) @ modes]
+    parts = [scheme.sine((beta - b) * g), scheme.sine(b * (g - mu)), scheme.sine(b * (mu - lam))]
     line = rod.line[1:-1]
     if series is None:
         # What the heat equation holds beyond the grid's modes: all of it, less those.
-        within = line + (b * lam) @ modes
+        within = line + scheme.sine(b * lam)
         beyond = within - exact.at_nodes(rod, steps)
     else:
         k = np.arange(rod.M, len(series) + 1)
@@ -53,8 +52,8 @@ def largest(part):
 
 def figures(rod):
     """After the last step, at the node where the coefficient part is largest: that part, the
-    rate parts together, and the whole difference."""
-    coefficients, time, spacing, _ = split(rod, [rod.steps])[:, 0]
-    node = int(np.abs(coefficients).argmax())
-    return {"last_coefficients": coefficients[node], "last_rates": time[node] + spacing[node],
-            "last_whole": accuracy.of_report(rod)[0][-1, node], "last_split_node": node + 1, "six_r": 6 * rod.mnoj}
+    rate parts together, and the scheme's whole difference, all four parts."""
+    parts = split(rod, [rod.steps])[:, 0]
+    node = int(np.abs(parts[0]).argmax())
+    return {"last_coefficients": parts[0, node], "last_rates": parts[1, node] + parts[2, node],
+            "last_whole": parts[:, node].sum(), "last_split_node": node + 1, "six_r": 6 * rod.mnoj}

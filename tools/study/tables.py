@@ -13,15 +13,18 @@ def markdown(header, rows, align=None):
 
 
 def accuracy_table(rod, history):
-    """The report's largest difference from the heat equation after the steps the picture shows,
-    and last the step where it is largest of all."""
-    _, sizes, where, shown = accuracy.summary(rod, history)
-    peak = int(sizes.argmax()) + 1
+    """The printed report's largest difference from the heat equation after the steps the picture
+    shows, and last the step where it is largest of all; where that is no more than the rounding
+    of the report's six digits, it says so."""
+    found = accuracy.summary(rod, history)
 
     def row(label, n):
-        return [label, g(n * rod.time), "%.3g" % sizes[n - 1], "%d" % where[n - 1]]
-    rows = [row("%d" % n, n) for n in shown if n != peak] + [row("%d, the largest of all %d" % (peak, rod.steps), peak)]
-    return markdown(["after step", "time", "largest difference from the exact solution", "at node"], rows)
+        size = "%.3g" % found.sizes[n - 1] if found.resolved[n - 1] else "within the report's rounding"
+        return [label, g(n * rod.time), size, "%d" % found.where[n - 1]]
+    rows = [row("%d" % n, n) for n in found.shown if n != found.peak] + \
+        [row("%d, the largest of all %d" % (found.peak, rod.steps), found.peak)]
+    return markdown(["after step", "time", "largest difference of the printed report from the exact solution",
+                     "at node"], rows)
 
 
 def orders(found):
@@ -29,17 +32,19 @@ def orders(found):
     return ["-"] + [order(o) for o in refinement.orders(found)]
 
 
-def difference(d):
-    return "unstable" if d is None else "%.3g" % d
+def difference(rod, d):
+    """A difference of the scheme's own values, or what it cannot be: unstable, or no more than
+    the rounding of its sums."""
+    return "unstable" if d is None else "below rounding" if abs(d) <= exact.rounding(rod) else "%.3g" % d
 
 
 def refinement_table(rod, mnoj=None):
     """The spacing halved with mnoj kept: the program's, or another."""
     found = refinement.grids(rod, mnoj)
-    rows = [[g(grid.L), "%d" % grid.N, g(grid.time), "%d" % count, difference(d), o]
+    rows = [[g(grid.L), "%d" % grid.N, g(grid.time), "%d" % count, difference(rod, d), o]
             for (grid, count, d), o in zip(found, orders(found))]
     return markdown(["spacing L", "nodes", "time step", "steps to t = %g" % refinement.moment(found),
-                     "largest difference from the heat equation", "observed order"], rows)
+                     "largest difference of the scheme's values from the heat equation", "observed order"], rows)
 
 
 def sixth_table(rod):
@@ -49,20 +54,22 @@ def sixth_table(rod):
 def time_table(rod):
     """The time step alone halved, against the grid's own solution continuous in time."""
     found = refinement.in_time(rod)
-    rows = [[g(run.time), g(run.mnoj), "%d" % count, difference(d), o]
+    rows = [[g(run.time), g(run.mnoj), "%d" % count, difference(rod, d), o]
             for (run, count, d), o in zip(found, orders(found))]
     return markdown(["time step", "mnoj", "steps to t = %g" % (rod.steps * rod.time),
                      "largest difference from the grid's own solution continuous in time", "observed order"], rows)
 
 
 def split_table(rod):
-    """Each part's largest size and its node after the steps the picture shows."""
-    whole, _, _, steps = accuracy.of_report(rod)
-    columns = [sources.largest(part) for part in sources.split(rod, steps)] + \
-        [sources.largest(whole[np.array(steps) - 1])]
-    rows = [["%d" % n] + ["%.3g at %d" % (size[k], node[k]) for size, node in columns] for k, n in enumerate(steps)]
+    """Each part's largest size and its node after the steps the picture shows, and the scheme's
+    whole difference, all four together."""
+    steps = accuracy.of_report(rod).shown
+    parts = sources.split(rod, steps)
+    columns = [sources.largest(part) for part in np.concatenate((parts, [parts.sum(axis=0)]))]
+    rows = [["%d" % n] + [difference(rod, size[k]) + (" at %d" % node[k] if abs(size[k]) > exact.rounding(rod) else "")
+                          for size, node in columns] for k, n in enumerate(steps)]
     return markdown(["after step", "the coefficients", "the time stepping", "the spacing", "the modes beyond the grid",
-                     "the whole difference"], rows)
+                     "the scheme's whole difference"], rows)
 
 
 def modes_table(rod):
@@ -72,7 +79,7 @@ def modes_table(rod):
     beta, b = scheme.coefficients(rod)[j - 1], exact.coefficient(rod, j)
     decays = (scheme.factors(rod)[j - 1] ** rod.steps, np.exp(-scheme.grid_rates(rod)[j - 1] * t),
               np.exp(-exact.rate(rod, j) * t))
-    rows = [["%d" % m, "%.6g" % beta[k], "%.6g" % b[k]] + ["%.6f" % d[k] for d in decays] for k, m in enumerate(j)]
+    rows = [["%d" % m, "%.6g" % beta[k], "%.6g" % b[k]] + ["%.6g" % d[k] for d in decays] for k, m in enumerate(j)]
     return markdown(["mode j", "beta_j", "b_j", "g_j^n", "exp(-mu_j t)", "exp(-lambda_j t)"], rows)
 
 
