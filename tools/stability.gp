@@ -27,23 +27,28 @@ set ylabel "|g_j|"
 set xrange [0:axis_end]
 set yrange [0:1.3]
 set ytics 0, 0.25, 1.25
-# Long modes light, short modes dark, along the colour bar; a single mode in black.
+# Long modes light, short modes dark, along the colour bar; a single mode in black. Of many
+# modes, forty are drawn, evenly spread, and the three shortest.
 set palette defined (0 "#fdd49e", 1 "#b30000")
 set cbrange [0.5:modes + 0.5]
-set cbtics 1, mode_tics, modes
-set cblabel "mode j" offset 1, 0
+set cbtics 0, mode_tics
+# The colour bar's title above it, where no width of its labels can push it off the picture.
+set label 3 "mode j" at screen 0.9025, screen 0.895 center font ",11"
 set colorbox user origin screen 0.89, screen 0.66 size screen 0.025, screen 0.22
 if (modes == 1) {
     unset colorbox
+    unset label 3
     set palette defined (0 "black", 1 "black")
 }
 # Above |g| = 1 and left of the limit no mode's line can be: the key stands there.
 set key top left opaque box font ",11" samplen 2
-plot for [j = 1:modes] "factors.dat" using 1:j + 1 with lines linewidth 1 linecolor palette cb j notitle, \
+plot for [k = 1:|drawn_mode|] "factors.dat" using 1:k + 1 with lines linewidth 1 \
+         linecolor palette cb drawn_mode[k] notitle, \
      1 with lines dashtype 2 linecolor "gray40" notitle, \
      "marks.dat" index 0 using 1:2 with lines dashtype 3 linecolor "gray30" title program_label, \
      "marks.dat" index 1 using 1:2 with lines dashtype 2 linecolor "black" title limit_label
 unset colorbox
+unset label 3
 
 set tmargin at screen 0.59
 set bmargin at screen 0.43
@@ -80,7 +85,7 @@ set key at screen 0.275, screen 0.075 center top font ",10" samplen 2 spacing 1.
     title "time step" noopaque nobox
 # The run below the limit a broad light band, so that it shows beside the limit's thin line.
 plot for [k = 1:4] "profiles.dat" index k - 1 using 1:2 with linespoints \
-         pointtype k == 1 ? 6 : 7 pointsize k == 1 ? 1.5 : 0.6 linewidth k == 1 ? 7 : 1.5 \
+         pointtype k == 1 ? 6 : 7 pointsize (k == 1 ? 1.5 : 0.6) * point_size linewidth k == 1 ? 7 : 1.5 \
          linecolor rgb word(run_colours, k) title run_label[k], \
      Tmin with lines dashtype 4 linecolor "gray30" title sprintf("%g and %g, the ends", Tmin, Tmax), \
      Tmax with lines dashtype 4 linecolor "gray30" notitle

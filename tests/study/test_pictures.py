@@ -73,11 +73,17 @@ def test_a_large_map_is_drawn_in_as_many_cells_as_the_picture_shows():
     np.testing.assert_allclose(cells[:, 6] ** 2 * np.sign(cells[:, 6]), chosen, atol=1e-9)
 
 
-@pytest.mark.parametrize("grid", [STORED, OTHER, based(N=3, time=700)], ids=["stored", "seven nodes", "three nodes, unstable"])
+@pytest.mark.parametrize("grid", [STORED, OTHER, based(N=3, time=700), based(N=300)],
+                         ids=["stored", "seven nodes", "three nodes, unstable", "three hundred nodes"])
 def test_stability_panels(grid):
     panels, settings, arrays = pictures.stability_picture(grid)
     (factors,) = panels["factors"]
-    assert factors.shape[1] == grid.interior + 1
+    drawn = arrays["drawn_mode"]
+    assert factors.shape[1] == len(drawn) + 1 and len(drawn) <= 43 and drawn[0] == 1
+    assert list(drawn[-3:]) == list(range(grid.interior - 2, grid.interior + 1))[-min(3, grid.interior):]
+    some = factors[::100]
+    np.testing.assert_allclose(some[:, 1:], np.abs([scheme.factors(grid, grid.factor_for(dt))[np.array(drawn) - 1]
+                                                    for dt in some[:, 0]]))
     # The shortest mode reaches |g| = 1 at the limit, and every mode is below 1 before it.
     later = factors[:, 0] > grid.step_for(0.25)
     assert np.interp(1, factors[later, -1], factors[later, 0]) == pytest.approx(stability.limit_step(grid), rel=1e-3)

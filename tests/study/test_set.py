@@ -44,8 +44,9 @@ def test_set_writes_main_cpp_alone(repository):
     (["N", "0"], "N = 0: the study carries from 3 nodes"),
     (["N", "3001"], "N = 3001: the study carries from 3 nodes, an interior between the ends, to 3,000"),
     (["steps", "0"], "steps = 0: the study carries from 1 step to "),
-    (["N", "1002", "steps", "10001"], "steps = 10001: the study carries from 1 step to 10,000, which make "
-                                      "10,000,000 values in the report"),
+    (["N", "1002", "steps", "1001"], "steps = 1001: the study carries from 1 step to 1,000, and at most "
+                                     "1,000,000 values in the report"),
+    (["N", "3", "steps", "100001"], "steps = 100001: the study carries from 1 step to 100,000"),
     (["L", "0"], "L = 0: the study carries a spacing from 1e-30 to 1e+30, so that the figures made of it fit in a double"),
     (["L", "1e-300"], "L = 1e-300: the study carries a spacing from 1e-30 to 1e+30"),
     (["C", "-0.5"], "C = -0.5: the study carries a capacity from 1e-30 to 1e+30"),

@@ -24,24 +24,20 @@ class Summary:
     rows: np.ndarray
 
 
-def difference(rod, history, n):
-    """HISTORY (row n - 1 is step n) minus the heat equation at the same nodes after step N."""
-    return history[n - 1] - exact.solution(rod, rod.x, n * rod.time)
-
-
 def summary(rod, history):
-    """The summary of the printed report HISTORY, a step at a time, keeping no difference but
-    those of the steps shown."""
+    """The summary of the printed report HISTORY (row n - 1 is step n), a few steps at a time,
+    keeping no difference but those of the steps shown."""
     sizes, where, resolved = np.empty(rod.steps), np.empty(rod.steps, int), np.empty(rod.steps, bool)
-    for n in range(1, rod.steps + 1):
-        size = np.abs(difference(rod, history, n))
-        i = int(np.argmax(np.nan_to_num(size, nan=np.inf)))
-        sizes[n - 1], where[n - 1] = size[i], i + 1
-        resolved[n - 1] = not size[i] <= report.six_digits(history[n - 1, i]) + exact.rounding(rod)
-    # A difference that is not a number, of a run grown beyond a double, counts as the largest.
+    for first in range(0, rod.steps, 256):
+        steps = np.arange(first + 1, min(first + 256, rod.steps) + 1)
+        size = np.abs(history[steps - 1] - exact.at_nodes(rod, steps))
+        # A difference that is not a number, of a run grown beyond a double, counts as the largest.
+        i = np.argmax(np.nan_to_num(size, nan=np.inf), axis=1)
+        sizes[steps - 1], where[steps - 1] = size[np.arange(len(steps)), i], i + 1
+        resolved[steps - 1] = ~(sizes[steps - 1] <= report.six_digits(history[steps - 1, i]) + exact.rounding(rod))
     peak = int(np.argmax(np.nan_to_num(sizes, nan=np.inf))) + 1
     shown = shown_steps(rod, peak)
-    return Summary(sizes, where, resolved, peak, shown, np.array([difference(rod, history, n) for n in shown]))
+    return Summary(sizes, where, resolved, peak, shown, history[np.array(shown) - 1] - exact.at_nodes(rod, shown))
 
 
 @functools.cache

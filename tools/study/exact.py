@@ -31,14 +31,14 @@ def terms_for(rod, t):
     return max(1, math.ceil(rod.length / math.pi * math.sqrt(-math.log(NEGLIGIBLE) / (rod.a * t))))
 
 
-def series(rod, x, t, terms=None, backwards=False):
-    """The series at positions X and time t > 0, summed over its first TERMS terms (as many as t
-    needs unless given), from the last term to the first if BACKWARDS."""
-    k = np.arange(1, (terms or terms_for(rod, t)) + 1, dtype=float)
+def series(rod, x, t, terms=None):
+    """The series at positions X and times t > 0 (a number, or an array of them, a row each),
+    summed over its first TERMS terms, or as many as the earliest time needs."""
+    times = np.asarray(t, dtype=float)
+    k = np.arange(1, (terms or terms_for(rod, times.min())) + 1, dtype=float)
     x = np.asarray(x, dtype=float)
-    terms = (coefficient(rod, k) * np.exp(-rate(rod, k) * t))[:, None] * \
-        np.sin(np.outer(k, x) * np.pi / rod.length)
-    return rod.steady(x) + (terms[::-1] if backwards else terms).sum(axis=0)
+    decayed = coefficient(rod, k) * np.exp(-rate(rod, k) * times[..., None])
+    return rod.steady(x) + decayed @ np.sin(np.outer(k, x) * np.pi / rod.length)
 
 
 erf = np.vectorize(math.erf)
@@ -52,9 +52,9 @@ def reach(rod, t):
 def images(rod, x, t):
     """The same solution as images: the start's difference from the line, A + B y on the rod,
     reflected oddly at both ends and repeated every 2 len, each piece spread by the heat kernel
-    of width s = 2 sqrt(a t)."""
-    x = np.asarray(x, dtype=float)
-    length, s = rod.length, 2 * math.sqrt(rod.a * t)
+    of width s = 2 sqrt(a t); at times t as series takes them."""
+    times = np.asarray(t, dtype=float)
+    x, length, s = np.asarray(x, dtype=float), rod.length, 2 * np.sqrt(rod.a * times)[..., None]
     A, B = rod.Tstart - rod.Tmin, -(rod.Tmax - rod.Tmin) / length
 
     def piece(z):
@@ -63,7 +63,7 @@ def images(rod, x, t):
             B * s / (2 * math.sqrt(math.pi)) * (np.exp(-(z / s) ** 2) - np.exp(-((length - z) / s) ** 2))
 
     total = rod.steady(x)
-    for m in range(-reach(rod, t), reach(rod, t) + 1):
+    for m in range(-reach(rod, times.max()), reach(rod, times.max()) + 1):
         z = x - 2 * m * length
         # The mirror at x = 0 is the piece at -z, with its sign turned.
         total = total + piece(z) - piece(-z)
@@ -71,15 +71,20 @@ def images(rod, x, t):
 
 
 def solution(rod, x, t):
-    """u(x, t) for t > 0, as images while they cost less than the series, and the series after."""
-    if terms_for(rod, t) > 4 * (2 * reach(rod, t) + 1):
+    """u(x, t) for t > 0, as images while they cost less than the series, and the series after;
+    at times t as series takes them."""
+    times = np.asarray(t, dtype=float)
+    if terms_for(rod, times.min()) > 4 * (2 * reach(rod, times.max()) + 1):
         return images(rod, x, t)
     return series(rod, x, t)
 
 
 def at_nodes(rod, steps):
-    """u at the interior nodes after each of STEPS: row k is STEPS[k]."""
-    return np.array([solution(rod, rod.x, n * rod.time) for n in steps])
+    """u at the interior nodes after each of STEPS: row k is STEPS[k]; a few steps at a time, each
+    few as images or as the series, whichever costs less for them."""
+    steps = np.asarray(steps, dtype=float)
+    size = max(1, min(64, 10 ** 5 // rod.N))
+    return np.vstack([solution(rod, rod.x, steps[k:k + size] * rod.time) for k in range(0, len(steps), size)])
 
 
 def rounding(rod):

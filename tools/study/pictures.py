@@ -15,7 +15,7 @@ import zlib
 
 import numpy as np
 
-from . import TOOLS, Refused, accuracy, exact, files, refinement, scheme, stability
+from . import TOOLS, Refused, accuracy, exact, files, forms, refinement, report, scheme, stability
 
 # A diverging scale, blue through white to red, at the signed shares -1, -0.75, ... 1 of the
 # largest change; a colour map shows the stops its range reaches.
@@ -105,6 +105,10 @@ def temperature(rod, history):
                                                            corners[1][1], corners[2][1], squeezed)])],
     }
     leaves = "the report leaves this range, reaching %g to %g: it is unstable" % (np.nanmin(history), np.nanmax(history))
+    # The nodes that move by a printed digit or more; where they are a sliver of the rod, it says so.
+    moved = int((np.abs(history - rod.Tstart) > report.six_digits(rod.Tstart)).any(axis=0).sum())
+    sliver = "only %s of the %d move by a printed digit within the run" % (
+        forms.counted(moved, "interior node"), rod.interior) if 0 < moved < rod.interior / 50 else ""
     settings = {
         "title": "Heat conduction along a rod of %d nodes, ends held at %g and %g\n{/*0.8 spacing L = %g, time step %g, "
                  "mnoj = time step * K / (C L^2) = %g}" % (rod.N, rod.Tmin, rod.Tmax, rod.L, rod.time, rod.mnoj),
@@ -115,10 +119,10 @@ def temperature(rod, history):
         "node_tics": thinned(rod.N, 20), "position_tics": 2 * thinned(rod.N, 20) * rod.L,
         "low": low, "high": high, "difference_low": difference_low, "difference_high": difference_high,
         "steps": rod.steps, "step_tics": thinned(rod.steps, 10), "logarithmic": int(logarithmic),
-        "clipped_note": leaves if clipped else "", "palette": palette, "colour_low": colour_low,
+        "clipped_note": leaves if clipped else sliver, "palette": palette, "colour_low": colour_low,
         "colour_high": colour_high,
         "map_note": "colours at the ends of the scale stand for changes beyond it" if clipped else
-        "" if change.any() else "no interior node moves from the start",
+        sliver if change.any() else "no interior node moves from the start",
     }
     arrays = {"shown_step": shown, "shown_time": ["%.10g" % (n * rod.time) for n in shown],
               "colour_label": ["%g" % (rod.Tstart + d) for d in labels], "colour_at": at}
@@ -156,20 +160,23 @@ def stability_picture(rod):
     near_to = max(1.04 * half, limit + 0.016 * half, limit + 0.05 * (limit - near_from))
     closest = max(1, modes - 2)
 
-    def factors(dt, first):
-        return np.column_stack((dt, np.abs([scheme.factors(rod, rod.factor_for(d))[first - 1:] for d in dt])))
+    def factors(dt, which):
+        """|g_j| of the modes WHICH (from 1) at each time step DT: a row a time step."""
+        return np.column_stack((dt, np.abs([scheme.factors(rod, rod.factor_for(d))[which - 1] for d in dt])))
+    # At most forty modes' lines, evenly spread, and the three shortest, which meet the limit first.
+    drawn = np.union1d(np.linspace(1, modes, min(modes, 40)).round(), np.arange(closest, modes + 1)).astype(int)
     tried = runs(rod)
     # The panel spans the ends and the runs that stay near them; a run that leaves is not drawn,
     # and the panel says so.
     stable = np.concatenate([profile for label, profile, _, _ in tried if "above" not in label] + [[rod.Tmin, rod.Tmax]])
     low, high, _ = span(stable, [rod.Tmin, rod.Tmax])
     left = [label.split(",")[0] for label, profile, _, _ in tried if not (low <= profile.min() and profile.max() <= high)]
-    closeup = factors(np.linspace(near_from, near_to, 701), closest)
+    closeup = factors(np.linspace(near_from, near_to, 701), np.arange(closest, modes + 1))
     apart = np.abs(np.diff(closeup[:, 1:], axis=1)).max() if closest < modes else 1
     notes = (["modes %d to %d lie within %.2g of each other here" % (closest, modes, apart)] if apart < 0.005 else []) + \
         (["the limit lies within %.2g of mnoj = 1/2" % (limit - half)] if limit - half < 0.005 * (near_to - near_from) else [])
     panels = {
-        "factors": [factors(np.linspace(0, end, 701), 1)],
+        "factors": [factors(np.linspace(0, end, 701), drawn)],
         "marks": [np.array([(x, 0), (x, top)]) for x, top in ((rod.time, 1.3), (limit, 1.3), (half, 1), (limit, 1))],
         "closeup": [closeup],
         "profiles": [np.column_stack((np.arange(rod.N), profile if low <= profile.min() and profile.max() <= high
@@ -183,6 +190,7 @@ def stability_picture(rod):
         "modes": modes, "closest": closest, "mode_tics": thinned(modes, 10), "axis_end": end,
         "near_from": near_from, "near_to": near_to, "after": stability.AFTER, "runs": stability.RUNS,
         "last_node": rod.M, "node_tics": thinned(rod.N, 10), "low": low, "high": high,
+        "point_size": min(1, 40 / rod.N),
         "far_low": decades(np.concatenate([far for *_, far in tried]))[0],
         "far_high": decades(np.concatenate([far for *_, far in tried]))[1],
         "program_label": "the program's time step, %g" % rod.time, "limit_label": "this grid's limit, %g"
@@ -190,7 +198,7 @@ def stability_picture(rod):
         "closeup_note": "; ".join(notes), "Tmin": rod.Tmin, "Tmax": rod.Tmax,
         "profile_note": "not drawn, having left this range: %s" % ", ".join(left) if left else "",
     }
-    return panels, settings, {"run_label": [label for label, *_ in tried]}
+    return panels, settings, {"run_label": [label for label, *_ in tried], "drawn_mode": drawn}
 
 
 def convergence(rod):

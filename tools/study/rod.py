@@ -14,9 +14,11 @@ from . import Refused, files, forms
 TYPES = {"Tmin": "int", "Tmax": "int", "Tstart": "double", "N": "int", "L": "double",
          "C": "double", "K": "double", "time": "int", "steps": "int"}
 INT_MAX = 2**31 - 1
-# The most nodes the study carries within 2 GB, and the most values its report may hold.
+# The most nodes the study carries within 2 GB, and the most steps and values a report may hold
+# for the study to refresh it within minutes.
 MOST_NODES = 3000
-MOST_VALUES = 10**7
+MOST_STEPS = 10**5
+MOST_VALUES = 10**6
 # The range of a spacing, capacity and conductivity whose figures, squares and quotients a double
 # holds, and the largest start whose squares it holds.
 SMALLEST, LARGEST = 1e-30, 1e30
@@ -159,11 +161,11 @@ class Rod:
 
 def carried(rod):
     """ROD, or Refused, naming the parameter and the bound, where the study cannot carry it."""
-    most_steps = MOST_VALUES // max(rod.interior, 1)
+    most_steps = min(MOST_STEPS, MOST_VALUES // max(rod.interior, 1))
     for name, low, high, why in (
             ("N", 3, MOST_NODES, "the study carries from 3 nodes, an interior between the ends, to %s, which it "
              "carries within 2 GB" % format(MOST_NODES, ",")),
-            ("steps", 1, most_steps, "the study carries from 1 step to %s, which make %s values in the report"
+            ("steps", 1, most_steps, "the study carries from 1 step to %s, and at most %s values in the report"
              % (format(most_steps, ","), format(MOST_VALUES, ","))),
             ("time", 1, INT_MAX, "the time step must be at least 1"),
             ("Tstart", -HOTTEST, HOTTEST, "the study carries a start of at most %g either way, so that its squares "
@@ -186,7 +188,8 @@ def figures(rod):
             "low": low, "high": high, "middle_weight": 1 - 2 * rod.mnoj, "start_distance": rod.start_distance,
             "on_line": rod.start_distance == 0, "averaging": rod.averages, "one_node": rod.interior == 1,
             "intervals_twice": 2 * rod.M, "input_limit": rod.input_limit, "half_step": rod.step_for(0.5),
-            "half_ratio": rod.step_for(0.5) / rod.time, "most_nodes": MOST_NODES, "most_values": MOST_VALUES}
+            "half_ratio": rod.step_for(0.5) / rod.time, "most_nodes": MOST_NODES, "most_steps": MOST_STEPS,
+            "most_values": MOST_VALUES}
 
 
 def program_text(source):

@@ -36,11 +36,12 @@ def settles(rod):
 
 def first_within(far, start, resolution):
     """The first point where FAR, a distance that falls for good once it starts to, is below 0,
-    found by doubling from START and then halving to RESOLUTION."""
+    found by doubling from START and then halving to RESOLUTION, or to what a double tells apart
+    at so large a point."""
     low, high = 0, start
     while far(high) >= 0:
         low, high = high, 2 * high
-    while high - low > resolution:
+    while high - low > max(resolution, 1e-12 * high):
         middle = (low + high) / 2 if resolution < 1 else (low + high) // 2
         low, high = (low, middle) if far(middle) < 0 else (middle, high)
     return high
