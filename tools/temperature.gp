@@ -52,10 +52,12 @@ set title "Report minus exact solution at the same steps, at the nodes, where th
 set ylabel "difference"
 set yrange [difference_low:difference_high]
 set key at screen 0.865, screen 0.585 left top box opaque reverse Left maxrows shown font ",10" samplen 1
+set label 4 difference_note at graph 0.5, graph 0.9 center front font ",11"
 plot for [k = 1:shown] "difference.dat" index k - 1 using 1:2 with points pointtype shape(k) \
          pointsize point_size linecolor rgb colour(k) title sprintf("step %d", shown_step[k]), \
      0 with lines linecolor "gray40" notitle
 unset label 1
+unset label 4
 
 set tmargin at screen 0.29
 set bmargin at screen 0.04
@@ -73,10 +75,12 @@ unset grid
 unset key
 # The colour bar's title above it, where no width of its labels can push it off the picture.
 set label 2 "temperature" at graph 1.055, graph 1.035 center font ",11"
-set label 3 map_note at screen 0.475, screen 0.012 center font ",10"
+# What the map cannot show, in a box of its own over the map.
+set style textbox opaque noborder
+set label 3 map_note at graph 0.5, graph 0.94 center front boxed font ",10"
 # The palette's stops, from the engine, as far as the changes reach; labelled at temperatures.
 eval "set palette defined (" . palette . ")"
-set cbtics ()
+set cbtics () font ",10"
 do for [k = 1:|colour_at|] {
     set cbtics add (colour_label[k] colour_at[k])
 }

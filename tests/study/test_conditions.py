@@ -26,6 +26,12 @@ EDGES = {
     "ends swapped": dict(Tmin=400, Tmax=100),
     "all one temperature": dict(Tmin=200, Tmax=200, Tstart=200.0),
     "fifty nodes": dict(N=50),
+    "a thousand nodes": dict(N=1000),
+    "grown beyond a double": dict(time=2000, steps=1000),
+    "ends a degree apart": dict(Tmin=0, Tmax=1, Tstart=0.5, K=0.00001, steps=3),
+    "a conductivity of 1e-12": dict(K=1e-12),
+    "the largest start": dict(Tstart=1e100),
+    "six thousand steps": dict(N=12, steps=6000, time=200, Tstart=320.0),
 }
 
 

@@ -53,3 +53,23 @@ def test_terms_for_the_first_step_are_enough():
     count = exact.terms_for(BASE, BASE.time)
     np.testing.assert_allclose(exact.series(BASE, x, BASE.time, count),
                                exact.series(BASE, x, BASE.time, 3 * count), atol=1e-12, rtol=0)
+
+
+@pytest.mark.parametrize("grid", RODS)
+def test_the_tail_bound(grid):
+    """The bound on the terms past those the first line needs holds, and is not loose by more
+    than the integral it is."""
+    found = exact.figures(grid)
+    k = np.arange(found["terms"] + 1, 50 * found["terms"])
+    odd, even = exact.numerators(grid)
+    tail = (max(abs(odd), abs(even)) / (k * np.pi) * np.exp(-exact.rate(grid, k) * grid.time)).sum()
+    assert tail <= found["tail"] <= 10 * tail + 1e-300
+
+
+@pytest.mark.parametrize("grid", RODS)
+def test_a_few_steps_at_a_time(grid):
+    """The solution at many steps at once, as images or as the series, is the solution at each."""
+    steps = np.arange(1, 200, 7)
+    at_once = exact.at_nodes(grid, steps)
+    for k, n in enumerate(steps):
+        np.testing.assert_allclose(at_once[k], exact.solution(grid, grid.x, n * grid.time), atol=1e-9, rtol=0)

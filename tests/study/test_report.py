@@ -5,7 +5,7 @@ import numpy as np
 import pytest
 from conftest import BASE, HEAT, STORED, based, run
 
-from study import Refused, report
+from study import Refused, report, scheme
 
 TEXT = run([HEAT]).stdout
 ROWS = report.read(STORED, TEXT)
@@ -111,10 +111,16 @@ def test_the_bound_on_the_input():
 
 
 def test_an_unstable_report_is_read_as_it_is():
-    """Above mnoj = 1/2 nothing keeps a report in the range, and any finite value is taken."""
+    """Above mnoj = 1/2 nothing keeps a report in the range: any value is taken, inf and nan
+    among them, as the program prints them; and such a run's report, grown beyond a double, is
+    read back as the program's stepping has it."""
     grid = based(time=int(BASE.step_for(0.5)) + 1, steps=3)
     assert grid.mnoj > 0.5
     data = b"".join(b"%d " % (1000 * i) * grid.interior + b"\n" for i in range(1, grid.steps + 1))
     assert report.read(grid, data)[-1, 0] == 1000 * grid.steps
-    with pytest.raises(Refused, match="not a finite number"):
-        report.read(grid, data.replace(b"1000 ", b"1e999 ", 1))
+    spelt = report.read(grid, data.replace(b"1000 ", b"inf -inf nan -nan ", 1).replace(b"1000 " * 3, b"", 1))
+    assert np.isposinf(spelt[0, 0]) and np.isneginf(spelt[0, 1]) and np.isnan(spelt[0, 2:4]).all()
+    grown = based(time=2000, steps=1000)
+    history = scheme.stepped(grown)
+    assert not np.isfinite(history).all()
+    np.testing.assert_array_equal(report.read(grown, report.format_report(history).encode()), report.printed(history))

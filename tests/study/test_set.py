@@ -10,7 +10,7 @@ import sys
 import pytest
 from conftest import HEAT, LIMIT, run
 
-from study import Refused, rod
+from study import Refused, forms, rod
 
 
 def study(repository, *arguments):
@@ -151,11 +151,12 @@ def test_a_program_that_prints_another_shape(repository):
     program = os.path.join(repository, "build", "heat")
     os.unlink(program)
     with open(program, "w") as fake:
-        fake.write("#!/bin/sh\nexec %s | head -n %d\n" % (shlex.quote(HEAT), grid.steps // 2))
+        fake.write("#!/bin/sh\n%s\nexec %s\n" % (shlex.quote(HEAT), shlex.quote(HEAT)))
     os.chmod(program, 0o755)
-    why = "build/heat prints %d lines of %d values, where the parameters of main.cpp give %d lines of %d values: " \
-          "main.cpp holds something the study does not read, such as a #define or a changed loop" % (
-              grid.steps // 2, grid.interior, grid.steps, grid.interior)
+    why = "build/heat prints %s of %s, where the parameters of main.cpp give %s of %s: main.cpp holds something " \
+          "the study does not read, such as a #define or a changed loop" % (
+              forms.counted(2 * grid.steps, "line"), forms.counted(grid.interior, "value"),
+              forms.counted(grid.steps, "line"), forms.counted(grid.interior, "value"))
     for verb in (["figures"], ["table", "limit"], ["closed-form"], ["picture", "stability", "s.png"]):
         done = study(repository, *verb)
         assert (done.returncode, done.stdout, done.stderr) == (1, b"", b"study: %s\n" % why.encode())

@@ -120,8 +120,12 @@ def temperature(rod, history):
         "low": low, "high": high, "difference_low": difference_low, "difference_high": difference_high,
         "steps": rod.steps, "step_tics": thinned(rod.steps, 10), "logarithmic": int(logarithmic),
         "clipped_note": leaves if clipped else sliver, "palette": palette, "colour_low": colour_low,
+        "difference_note": "" if found.resolved[np.array(shown) - 1].any() else
+        "at these steps the report and the heat equation agree to the report's rounding",
         "colour_high": colour_high,
-        "map_note": "colours at the ends of the scale stand for changes beyond it" if clipped else
+        "map_note": "colours at the ends of the scale stand for changes beyond it%s" % (
+            "; from step %d on, white, the report holds inf or nan" % (np.argmin(np.isfinite(history).all(axis=1)) + 1)
+            if not np.isfinite(history).all() else "") if clipped else
         sliver if change.any() else "no interior node moves from the start",
     }
     arrays = {"shown_step": shown, "shown_time": ["%.10g" % (n * rod.time) for n in shown],

@@ -60,9 +60,8 @@ def read(rod, data):
         if len(row) != rod.interior:
             raise Refused("line %d holds %s, not %d" % (number, forms.counted(len(row), "value"), rod.interior))
         low, high = rod.range
-        if not np.isfinite(row).all() or rod.averages and not (low <= row.min() and row.max() <= high):
-            raise Refused("line %d holds a value outside the range %g to %g of every report" % (number, low, high)
-                          if rod.averages else "line %d holds a value that is not a finite number" % number)
+        if rod.averages and not (low <= row.min() and row.max() <= high):
+            raise Refused("line %d holds a value outside the range %g to %g of every report" % (number, low, high))
         rows.append(row)
     return np.array(rows)
 
