@@ -29,9 +29,13 @@ def test_help(arguments, shown):
 @pytest.mark.parametrize("arguments, word", [
     ([], "VERB"), (["draw"], "'draw'"), (["table", "speed"], "'speed'"), (["picture", "colour", "c.png"], "'colour'"),
     (["figures", "--fast"], "--fast"), (["refresh", "--chek"], "--chek"), (["set", "N"], "VALUE"),
+    (["picture", "stability", "s.jpg"], '"s.jpg"'), (["picture", "stability", ""], '""'),
+    (["picture", "stability", "pictures/.png"], '"pictures/.png"'),
 ])
-def test_a_wrong_word(arguments, word):
-    done = run([STUDY] + arguments)
+def test_a_wrong_word(work, arguments, word):
+    """Before anything is read or drawn: nothing appears in the folder."""
+    done = run([STUDY] + arguments, cwd=work)
+    assert os.listdir(work) == []
     assert (done.returncode, done.stdout) == (2, b"")
     assert done.stderr.startswith(b"study: ") and done.stderr.count(b"\n") == 1 and word.encode() in done.stderr
 

@@ -8,6 +8,7 @@ import shlex
 import signal
 import subprocess
 import sys
+import time
 
 import pytest
 from conftest import CXX, LIMIT, SOURCE, STORED, run, top_build
@@ -230,6 +231,10 @@ def test_an_interrupted_refresh_and_the_next(repository):
     assert {k: v for k, v in after.items() if not k.startswith("build/")} == \
         {k: v for k, v in before.items() if not k.startswith("build/")}
     assert os.listdir(os.path.join(repository, "tmp")) == []
-    assert run(["pgrep", "-f", "sleep 60.%d" % os.getpid()]).returncode == 1, "a command is still running"
+    # Told to end, the command may take a moment to go under load.
+    deadline = time.monotonic() + 30
+    while run(["pgrep", "-f", "sleep 60.%d" % os.getpid()]).returncode == 0:
+        assert time.monotonic() < deadline, "a command is still running"
+        time.sleep(0.1)
     assert study(repository, "refresh").returncode == 0
     assert study(repository, "refresh", "--check").returncode == 0

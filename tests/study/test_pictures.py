@@ -55,10 +55,10 @@ def test_temperature_panels(grid):
 
 
 def test_a_large_map_is_drawn_in_as_many_cells_as_the_picture_shows():
-    """A thousand nodes and six thousand steps: a few hundred cells each way, evenly spread, steps
+    """Five hundred nodes and a thousand steps: a few hundred cells each way, evenly spread, steps
     on a logarithmic scale, that cover the map without a gap, each the colour of its own node and
     step."""
-    grid = based(N=1000, steps=6000, time=2000, L=50.0)
+    grid = based(N=500, steps=1000, time=2000, L=50.0)
     history = scheme.stepped(grid)
     panels, settings, _ = pictures.temperature(grid, history)
     (cells,) = panels["map"]

@@ -114,10 +114,15 @@ def test_a_hand_edit_that_makes_no_rod_is_refused_by_every_command(repository, o
     edited(repository, old, new)
     with pytest.raises(Refused, match="^%s$" % re.escape(why)):
         rod.write(repository, [("time", "10")])
-    # Every command reads main.cpp first.
-    for verb in (["figures"], ["table", "limit"], ["refresh", "--check"]):
+    done = study(repository, "figures")
+    assert (done.returncode, done.stderr) == (1, b"study: %s\n" % why.encode())
+
+
+def test_every_command_reads_main_cpp_first(repository):
+    edited(repository, rb"\bint N = [0-9]+;", b"int N = 2;")
+    for verb in (["table", "limit"], ["closed-form"], ["picture", "stability", "s.png"], ["refresh", "--check"]):
         done = study(repository, *verb)
-        assert (done.returncode, done.stderr) == (2 if verb[0] == "refresh" else 1, b"study: %s\n" % why.encode())
+        assert done.returncode in (1, 2) and done.stderr.startswith(b"study: N = 2: ") and done.stdout == b""
 
 
 def test_main_cpp_read_as_the_compiler_reads_it(repository):
