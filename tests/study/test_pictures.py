@@ -139,8 +139,8 @@ def test_the_closeup_says_where_its_lines_meet(grid, note):
     assert settings["closeup_note"].startswith(note) and bool(note) == bool(settings["closeup_note"])
 
 
-@pytest.mark.parametrize("grid, empty", [(based(Tmin=200, Tmax=200, Tstart=200.0), "5 of the 5 have"),
-                                         (based(N=3, Tmin=100, Tmax=400, Tstart=250.0), "1 of the 5 has")],
+@pytest.mark.parametrize("grid, empty", [(based(Tmin=200, Tmax=200, Tstart=200.0), "5 of the 5 are"),
+                                         (based(N=3, Tmin=100, Tmax=400, Tstart=250.0), "1 of the 5 is")],
                          ids=["one temperature throughout", "three nodes started on the line"])
 def test_a_panel_with_nothing_to_show_says_so(grid, empty):
     """A rod whose start is its straight line: every panel is drawn, and those with nothing to
@@ -148,8 +148,8 @@ def test_a_panel_with_nothing_to_show_says_so(grid, empty):
     _, _, arrays = pictures.stability_picture(grid)
     assert all(label.endswith("on the line from step 0") for label in arrays["run_label"])
     _, settings, _ = pictures.convergence(grid)
-    assert empty + " no difference to show" in settings["spacing_note"]
-    assert settings["time_note"] == "5 of the 5 have no difference to show"
+    assert empty + " below rounding" in settings["spacing_note"]
+    assert settings["time_note"] == "5 of the 5 are below rounding"
 
 
 def test_a_run_that_leaves_its_range_says_so():

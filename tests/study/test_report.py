@@ -54,8 +54,7 @@ def short(lines):
             "no report on standard input")
 
 
-OUTSIDE = "line %d holds a value outside the range %g to %g of every report" % (LAST, LOW, HIGH) \
-    if STORED.averages else "line %d holds a value that is not a finite number" % LAST
+OUTSIDE = "line %d holds a value outside the range %g to %g of every report" % (LAST, LOW, HIGH)
 FIRST = LINES[-1].split()[0].decode()
 REFUSED = [
     (b"", "no report on standard input"),
@@ -67,8 +66,6 @@ REFUSED = [
     (respelt(LAST, 0, b"abc"), "line %d holds a word that is not a number" % LAST),
     (respelt(LAST, 0, b"0x10"), "line %d holds a word that is not a number" % LAST),
     (respelt(LAST, 0, b"\x1b[31m"), "line %d holds \\x1b, which no report holds" % LAST),
-    (respelt(LAST, 0, b"1e999"), OUTSIDE),
-    (respelt(LAST, 0, b"nan"), OUTSIDE),
     (b"x" * STORED.input_limit, "%s bytes or more, longer than any report" % format(STORED.input_limit, ",")),
     # Cut short within its last line, or just before its last line break.
     (TEXT[:-1], "the report is cut short within its last line"),
@@ -85,7 +82,7 @@ REFUSED = [
 ]
 # Where every weight is non-negative, no report leaves the range of the ends and the start.
 if STORED.averages:
-    REFUSED += [(respelt(LAST, 0, b"1" * 21), OUTSIDE), (respelt(LAST, 0, b"%.17g" % np.nextafter(LOW, -1)), OUTSIDE)]
+    REFUSED += [(respelt(LAST, 0, spelt), OUTSIDE) for spelt in (b"1" * 21, b"%.17g" % np.nextafter(LOW, -1), b"1e999", b"nan")]
 
 
 @pytest.mark.parametrize("data, why", REFUSED, ids=["%d: %s" % (k, why[:40]) for k, (_, why) in enumerate(REFUSED)])

@@ -210,7 +210,8 @@ def convergence(rod):
     at the program's and at 1/6, and against the time step alone, with guide lines of slope 2
     and 1 through each panel's finest point."""
     def line(found, spacing):
-        points = [(grid.L if spacing else grid.time, d) for grid, _, d in found if d is not None and d > 0]
+        """The runs' points, those that are unstable or below rounding left out, as the tables."""
+        points = [(grid.L if spacing else grid.time, d) for grid, _, d in found if d is not None and d > exact.rounding(rod)]
         return np.array(points or [(math.nan, math.nan)])
 
     def guide(points, slope):
@@ -222,11 +223,12 @@ def convergence(rod):
         return [np.array([(x0, y0 / 3), (x1, y0 / 3 * (x1 / x0) ** slope)])]
 
     def note(found, what):
-        """What a panel cannot show: its runs that are unstable, or that have no difference."""
-        unstable, empty = sum(d is None for _, _, d in found), sum(d == 0 for _, _, d in found)
+        """What a panel cannot show: its runs that are unstable, or whose difference is below rounding."""
+        unstable = sum(d is None for _, _, d in found)
+        empty = sum(d is not None and d <= exact.rounding(rod) for _, _, d in found)
         return "; ".join(["%d of the %d %s %s unstable" % (unstable, len(found), what, "is" if unstable == 1 else "are")]
-                         * bool(unstable) + ["%d of the %d %s no difference to show" % (
-                             empty, len(found), "has" if empty == 1 else "have")] * bool(empty))
+                         * bool(unstable) + ["%d of the %d %s below rounding" % (
+                             empty, len(found), "is" if empty == 1 else "are")] * bool(empty))
     grids, sixths, times = refinement.grids(rod), refinement.grids(rod, refinement.SIXTH), refinement.in_time(rod)
     program, sixth, time = line(grids, True), line(sixths, True), line(times, False)
     panels = {"program": [program], "sixth": [sixth], "time": [time], "time_guide": guide(time, 1),
