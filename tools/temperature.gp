@@ -77,7 +77,9 @@ unset key
 set label 2 "temperature" at graph 1.055, graph 1.035 center font ",11"
 # What the map cannot show, in a box of its own over the map.
 set style textbox opaque noborder
-set label 3 map_note at graph 0.5, graph 0.94 center front boxed font ",10"
+if (strlen(map_note) > 0) {
+    set label 3 map_note at graph 0.5, graph 0.94 center front boxed font ",10"
+}
 # The palette's stops, from the engine, as far as the changes reach; labelled at temperatures.
 eval "set palette defined (" . palette . ")"
 set cbtics () font ",10"

@@ -165,8 +165,8 @@ def test_each_line_is_written_in_one_write(tmp_path):
     """Written and flushed the moment its step is done."""
     outcome, calls = traced(tmp_path)
     assert_clean(outcome)
-    lines = [call for call in calls if call.startswith("write(1, ")]
-    assert len(lines) == ROD.steps and all(call.rsplit('", ', 1)[0].endswith("\\n") for call in lines)
+    written = [int(call.rsplit("= ", 1)[1]) for call in calls if call.startswith("write(1, ")]
+    assert written == [len(line) for line in EXPECTED.splitlines(keepends=True)]
 
 
 def test_the_error_line_is_written_in_one_write(tmp_path):

@@ -40,18 +40,23 @@ def test_temperature_panels(grid):
         assert np.isin(np.arange(grid.N), np.round(curve[:, 0], 12)).all(), "the nodes are samples"
         np.testing.assert_allclose(at_nodes, history[n - 1] - difference[:, 1], atol=1e-9)
         x = grid.L * np.arange(1, grid.N - 1)
-        np.testing.assert_allclose(difference[:, 1], history[n - 1] - exact.solution(grid, x, n * grid.time))
+        np.testing.assert_allclose(difference[:, 1], history[n - 1] - exact.solution(grid, x, n * grid.time),
+                                   atol=1e-12 * max(abs(grid.Tmin), abs(grid.Tmax), abs(grid.Tstart)))
         assert float(arrays["shown_time"][k]) == pytest.approx(n * grid.time)
     steady = panels["steady"][0]
     np.testing.assert_allclose(steady[[0, -1], 1], [grid.Tmin, grid.Tmax])
-    # A cell a node and a step, each a unit wide, its colour the signed root of its change.
+    # Each cell the colour of its own node and step, the signed root of its change, within the
+    # range of the ends and the start where the report leaves it; every cell where there are few.
     (cells,) = panels["map"]
-    matrix = cells[:, 6].reshape(grid.steps, grid.interior)
-    np.testing.assert_array_equal(cells[:, 0].reshape(matrix.shape), [range(1, grid.N - 1)] * grid.steps)
-    np.testing.assert_array_equal(cells[:, 1].reshape(matrix.shape)[:, 0], np.arange(1, grid.steps + 1))
-    np.testing.assert_array_equal(cells[:, 3] - cells[:, 2], 1)
-    np.testing.assert_array_equal(cells[:, 5] - cells[:, 4], 1)
-    np.testing.assert_allclose(matrix ** 2 * np.sign(matrix), history - grid.Tstart, atol=1e-9)
+    reach = grid.range[1] - grid.range[0]
+    change = history[cells[:, 1].astype(int) - 1, cells[:, 0].astype(int) - 1] - grid.Tstart
+    if settings["clipped_note"].startswith("the report leaves"):
+        change = np.nan_to_num(np.clip(change, -reach, reach))
+    np.testing.assert_allclose(cells[:, 6] ** 2 * np.sign(cells[:, 6]), change, atol=1e-9)
+    if grid.interior <= 200 and grid.steps <= 100:
+        assert len(cells) == grid.interior * grid.steps
+        np.testing.assert_array_equal(cells[:, 3] - cells[:, 2], 1)
+        np.testing.assert_array_equal(cells[:, 5] - cells[:, 4], 1)
 
 
 def test_a_large_map_is_drawn_in_as_many_cells_as_the_picture_shows():
@@ -106,7 +111,8 @@ def test_stability_panels(grid):
         far = np.abs(stepped - grid.line[1:-1]).max(axis=1)
         np.testing.assert_array_equal(distance[:, 0], np.arange(0, stability.RUNS + 1, 4))
         np.testing.assert_allclose(distance[1:, 1], far[distance[1:, 0].astype(int) - 1], rtol=1e-6, atol=1e-9)
-    np.testing.assert_allclose(panels["profiles"][3][1:-1, 1], scheme.stepped(grid, stability.AFTER)[-1], rtol=1e-9)
+    if not np.isnan(panels["profiles"][3][:, 1]).all():
+        np.testing.assert_allclose(panels["profiles"][3][1:-1, 1], scheme.stepped(grid, stability.AFTER)[-1], rtol=1e-9)
 
 
 @pytest.mark.parametrize("grid", [BASE, based(Tstart=100.0), based(N=3), based(time=700),

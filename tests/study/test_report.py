@@ -5,7 +5,7 @@ import numpy as np
 import pytest
 from conftest import BASE, HEAT, STORED, based, run
 
-from study import Refused, report, scheme
+from study import Refused, forms, report, scheme
 
 TEXT = run([HEAT]).stdout
 ROWS = report.read(STORED, TEXT)
@@ -50,7 +50,7 @@ LAST = STORED.steps
 def short(lines):
     """The report cut after LINES lines, and why it is refused."""
     return (b"".join(line + b"\n" for line in LINES[:lines]),
-            "it ends after %d lines, not %d" % (lines, STORED.steps) if lines else
+            "it ends after %s, not %d" % (forms.counted(lines, "line"), STORED.steps) if lines else
             "no report on standard input")
 
 

@@ -133,9 +133,12 @@ def test_main_cpp_read_as_the_compiler_reads_it(repository):
     edited(repository, rb"\nint main\(", b"\n/* int N = 30;\n   // int N = 40; */ // caf\xe9\nint main(")
     before = main_cpp(repository)
     assert rod.read(repository) == old
-    assert study(repository, "set", "N", str(old.N * 100)).returncode == 0
+    # As many nodes as the study carries, spelt longer or shorter than the nodes before.
+    nodes = min(rod.MOST_NODES, rod.MOST_VALUES // old.steps + 2)
+    nodes = 3 if nodes == old.N else nodes
+    assert study(repository, "set", "N", str(nodes)).returncode == 0
     after = main_cpp(repository)
-    assert rod.read(repository).N == old.N * 100 and b"/* int N = 30;\n   // int N = 40; */ // caf\xe9\n" in after
+    assert rod.read(repository).N == nodes and b"/* int N = 30;\n   // int N = 40; */ // caf\xe9\n" in after
     (line,) = [line for line in after.split(b"\n") if line.startswith(b"int N = ")]
     (was,) = [line for line in before.split(b"\n") if line.startswith(b"int N = ")]
     assert line.index(b"//") == was.index(b"//") and line.endswith(was[was.index(b"//"):])

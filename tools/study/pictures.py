@@ -60,7 +60,9 @@ def colour_map(change):
     palette = ", ".join('%d "%s"' % (k, STOPS[k + 4]) for k in range(max(first, -4), min(last, 4) + 1))
     unit = 10.0 ** (math.floor(math.log10(top * top)) - 1)
     between = [round(math.copysign(a * a, a) / unit) * unit for a in np.linspace(squeezed.min(), squeezed.max(), 5)[1:-1]]
-    labels = sorted({math.ceil(change.min() / unit) * unit, *between, math.floor(change.max() / unit) * unit})
+    # Rounded inwards, by what is left of each end once a double's noise in the quotient goes.
+    labels = sorted({math.ceil(round(change.min() / unit, 9)) * unit, *between,
+                     math.floor(round(change.max() / unit, 9)) * unit}) if change.min() < change.max() else [change.min()]
     return squeezed, palette, (max(first, -4) * top / 4, min(last, 4) * top / 4), labels, \
         [math.copysign(math.sqrt(abs(d)), d) for d in labels]
 

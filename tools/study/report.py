@@ -1,6 +1,7 @@
 """The program's report: printed as the C++ stream prints doubles, and read back with the rules
 the README states, so that only a whole report is ever drawn."""
 
+import math
 import os
 import re
 import subprocess
@@ -11,7 +12,10 @@ from . import Refused, forms, scheme
 
 
 def format_value(value):
-    """A double as std::cout writes it by default: %g, six significant digits."""
+    """A double as std::cout writes it by default: %g, six significant digits, and a value that
+    is not a number with its sign, -nan where the sign bit is set, as C's printf writes it."""
+    if value != value:
+        return "-nan" if math.copysign(1, value) < 0 else "nan"
     return "%g" % value
 
 
