@@ -38,7 +38,9 @@ def test_temperature_panels(grid):
         # the difference drawn below it.
         at_nodes = np.interp(np.arange(1, grid.N - 1), curve[:, 0], curve[:, 1])
         assert np.isin(np.arange(grid.N), np.round(curve[:, 0], 12)).all(), "the nodes are samples"
-        np.testing.assert_allclose(at_nodes, history[n - 1] - difference[:, 1], atol=1e-9)
+        # To the rounding of a difference from a report that may have grown without bound.
+        np.testing.assert_allclose(at_nodes, history[n - 1] - difference[:, 1],
+                                   atol=1e-9 * max(1, np.nanmax(np.abs(history[n - 1]), initial=0)))
         x = grid.L * np.arange(1, grid.N - 1)
         np.testing.assert_allclose(difference[:, 1], history[n - 1] - exact.solution(grid, x, n * grid.time),
                                    atol=1e-12 * max(abs(grid.Tmin), abs(grid.Tmax), abs(grid.Tstart)))
@@ -108,9 +110,12 @@ def test_stability_panels(grid):
         else:
             np.testing.assert_allclose(profile[1:-1, 1], stepped[stability.AFTER - 1], rtol=1e-9, atol=1e-9)
             assert settings["low"] < profile[:, 1].min() and profile[:, 1].max() < settings["high"]
-        far = np.abs(stepped - grid.line[1:-1]).max(axis=1)
+        far = np.abs(stepped - grid.line[1:-1]).max(axis=1)[distance[1:, 0].astype(int) - 1]
         np.testing.assert_array_equal(distance[:, 0], np.arange(0, stability.RUNS + 1, 4))
-        np.testing.assert_allclose(distance[1:, 1], far[distance[1:, 0].astype(int) - 1], rtol=1e-6, atol=1e-9)
+        # Grown beyond a double at the same steps, as inf or nan, each its own way; alike before.
+        finite = np.isfinite(far)
+        np.testing.assert_array_equal(np.isfinite(distance[1:, 1]), finite)
+        np.testing.assert_allclose(distance[1:, 1][finite], far[finite], rtol=1e-6, atol=1e-9)
     if not np.isnan(panels["profiles"][3][:, 1]).all():
         np.testing.assert_allclose(panels["profiles"][3][1:-1, 1], scheme.stepped(grid, stability.AFTER)[-1], rtol=1e-9)
 

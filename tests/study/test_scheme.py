@@ -5,7 +5,7 @@ import numpy as np
 import pytest
 from conftest import BASE, HEAT, STORED, based, modes, run
 
-from study import report, rod, scheme
+from study import figures, report, rod, scheme
 
 # A rod of four nodes and mnoj = 1 * 0.25 / (1 * 1 * 1) = 1/4, small enough to step by hand:
 # T = 100 200 200 400; step 1: ((100 - 400) + 200) / 4 + 200 = 175, ((200 - 400) + 400) / 4 + 200
@@ -29,8 +29,14 @@ def test_stepping_prints_the_programs_report():
 
 
 def test_closed_form_prints_the_programs_report():
-    steps = np.arange(1, STORED.steps + 1)
-    assert report.format_report(scheme.closed_form(STORED, steps)).encode() == run([HEAT]).stdout
+    """Where the run stays within a double and no value lies on a rounding boundary; where it does
+    not, the study says so, and which line differs first."""
+    closed = report.format_report(scheme.closed_form(STORED, np.arange(1, STORED.steps + 1))).encode()
+    found = figures.study(STORED)
+    assert (closed == run([HEAT]).stdout) == found["same_bytes"]
+    if not found["same_bytes"]:
+        first = next(k for k, (a, b) in enumerate(zip(closed.split(b"\n"), run([HEAT]).stdout.split(b"\n"))) if a != b)
+        assert found["first_differing"] == first + 1 and (found["overflows"] or not found["margin"])
 
 
 @pytest.mark.parametrize("grid", [BASE, based(N=7, Tstart=350.0), based(N=3)])
