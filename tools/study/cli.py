@@ -86,7 +86,7 @@ def parser():
                  "its repository; docs/analysis.md shows what each verb gives.", epilog="tables: %s. pictures: %s. "
                  "parameters of set: %s." % (", ".join(tables.TABLES), ", ".join(pictures.PICTURES), ", ".join(rod.TYPES)))
     verbs = top.add_subparsers(dest="verb", metavar="VERB", required=True)
-    verbs.add_parser("figures", help="every figure the documents state, and whether each claim holds") \
+    verbs.add_parser("figures", help="every figure and condition the documents state, as name value lines") \
         .set_defaults(run=lambda options: emit(lines(figures.lines(figures.study(built()[0])))))
     verb = verbs.add_parser("table", help="one of the study's tables, in Markdown; accuracy reads the report "
                             "on standard input")
