@@ -64,10 +64,15 @@ def test_a_folder_in_the_way(work):
 
 
 def gone(pid):
-    try:
-        os.kill(pid, 0)
-    except ProcessLookupError:
-        return True
+    """Whether the process PID has gone, given a moment under load: ended, it is reaped once its
+    parent, the command, has gone too."""
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        try:
+            os.kill(pid, 0)
+        except ProcessLookupError:
+            return True
+        time.sleep(0.1)
     return False
 
 

@@ -98,9 +98,10 @@ def parser():
     verb.add_argument("name", choices=pictures.PICTURES)
     verb.add_argument("path", metavar="PATH.png", type=png)
     verb.set_defaults(run=picture)
-    verb = verbs.add_parser("refresh", help="brings the documents, the stored report and the pictures up to "
-                            "date with the parameters")
-    verb.add_argument("--check", action="store_true", help="lists what is stale, and changes nothing")
+    verb = verbs.add_parser("refresh", help="brings the documents and their pictures up to date with the "
+                            "parameters")
+    verb.add_argument("--check", action="store_true", help="prints a diff of each stale document and names each "
+                      "stale picture, changing nothing")
     verb.set_defaults(run=refresh)
     verb = verbs.add_parser("set", help="sets parameters in main.cpp", description="Sets each NAME to its VALUE "
                             "in main.cpp. The parameters: %s." % ", ".join(rod.TYPES))
