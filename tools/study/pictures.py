@@ -309,11 +309,17 @@ def draw(name, data, picture):
         for file, text in inputs(*data).items():
             with open(os.path.join(private, file), "w") as out:
                 out.write(text)
-        drawn = subprocess.run(["gnuplot", "-d", os.path.join(TOOLS, name + ".gp")], cwd=private,
-                               env={"PATH": os.environ.get("PATH", os.defpath), "HOME": private, "LC_ALL": "C.UTF-8"},
-                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        if drawn.returncode != 0:
-            last = [line for line in drawn.stderr.decode(errors="replace").splitlines() if line.strip()]
+        drawer = subprocess.Popen(["gnuplot", "-d", os.path.join(TOOLS, name + ".gp")], cwd=private,
+                                  env={"PATH": os.environ.get("PATH", os.defpath), "HOME": private, "LC_ALL": "C.UTF-8"},
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            said = drawer.communicate()[1]
+        finally:
+            # Ended, and waited for, whatever stops the command, so that no gnuplot is left behind.
+            drawer.kill()
+            drawer.wait()
+        if drawer.returncode != 0:
+            last = [line for line in said.decode(errors="replace").splitlines() if line.strip()]
             raise Refused("gnuplot could not draw %s%s" % (picture, ": " + last[-1] if last else ""))
         with open(os.path.join(private, "picture.png"), "rb") as png:
             files.replace(picture, tagged(png.read(), digest(name, data)))
