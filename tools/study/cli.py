@@ -71,7 +71,7 @@ def closed_form(options):
 def png(path):
     """A picture's path, which must name a PNG file."""
     if not path.endswith(".png") or os.path.basename(path) == ".png":
-        raise argparse.ArgumentTypeError("a picture is a PNG file, whose name ends in .png, not %s" % rod.quoted(path))
+        raise argparse.ArgumentTypeError("a picture is a PNG file, whose name ends in .png, not %s" % forms.quoted(path))
     return path
 
 

@@ -112,13 +112,12 @@ def refresh(top, rod, heat, found, check, tell):
     each stale document and the name of each stale picture, and changes nothing. The status: 1
     for a check that finds anything stale, else 0."""
     ran = run(top, commands(top, found))
-    texts = render(top, found, ran.get)
-    stale = [(path, text) for path, text in texts.items() if read_text(os.path.join(top, path)) != text]
+    stored = {path: read_text(os.path.join(top, path)) for path in DOCUMENTS}
+    stale = [(path, text) for path, text in render(top, found, ran.get).items() if stored[path] != text]
     drawn = stale_pictures(top, rod, heat)
     if check:
-        tell("".join("".join(difflib.unified_diff(read_text(os.path.join(top, path)).splitlines(True),
-                                                  text.splitlines(True), "a/" + path, "b/" + path))
-                     for path, text in stale) +
+        tell("".join("".join(difflib.unified_diff(stored[path].splitlines(True), text.splitlines(True),
+                                                  "a/" + path, "b/" + path)) for path, text in stale) +
              "".join("docs/%s.png is not drawn from what it would be drawn from now\n" % name
                      for name, _, _ in drawn))
         return 1 if stale or drawn else 0

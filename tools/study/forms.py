@@ -1,18 +1,21 @@
-"""The text forms of values that a format specification cannot give: the documents' filters
-(a template writes {{ x|g }}, or {{ x|fmt(".3g") }} where a format specification serves), and the
-forms of a word in a message."""
+"""The text forms of values that Python's format strings cannot give: the documents' filters (a
+template writes {{ x|g }}, or {{ x|fmt(".3g") }} where a format string serves), and the forms of
+a word in a message."""
 
 import decimal
 import math
 
 
 def g(value):
-    """As the program's stream and C's %g write a double: six significant digits, 0.016, 625."""
+    """As the program's stream and C's %g write a double: six significant digits, 0.016, 625, and
+    a value that is not a number with its sign, -nan where its sign bit is set."""
+    if value != value:
+        return "-nan" if math.copysign(1, value) < 0 else "nan"
     return "%g" % value
 
 
-def fmt(value, spec):
-    return format(value, spec)
+def fmt(value, form):
+    return format(value, form)
 
 
 def counted(count, noun):
@@ -63,6 +66,11 @@ def order(value):
 
 FILTERS = {"g": g, "fmt": fmt, "counted": counted, "listed": listed, "up": up, "down": down,
            "orders": lambda values: listed(values, order)}
+
+
+def quoted(text):
+    """A value of a message, shown in quotes, so that an empty one shows too."""
+    return '"%s"' % shown(text)
 
 
 def shown(word, most=20):

@@ -136,17 +136,13 @@ def temperature(rod, history):
 
 
 def runs(rod):
-    """The stability picture's runs: each tried time step and the program's, its label, the rod
-    after AFTER steps, and its largest distance from the line every fourth step up to RUNS."""
-    below, above, limit = stability.tried(rod)
+    """The stability picture's runs, each with its label: the tried time steps and the
+    program's."""
+    below, above, _ = stability.tried(rod)
     labels = ["%g, below the limit" % below, "%g, above the limit" % above,
               "%g, the limit" % stability.shown_limit(rod)[1], "%g, the program's" % rod.time]
-    every = np.arange(0, stability.RUNS + 1, 4)
     found = []
-    for dt, label in zip((below, above, limit, rod.time), labels):
-        mnoj = rod.factor_for(dt)
-        profile = np.concatenate(([rod.Tmin], scheme.closed_form(rod, [stability.AFTER], mnoj)[0], [rod.Tmax]))
-        far = np.abs(scheme.closed_form(rod, every, mnoj) - rod.line[1:-1]).max(axis=1)
+    for label, (_, profile, every, far) in zip(labels, stability.runs(rod)):
         # A run that comes to the line to a double's precision, or grows beyond a double, says when.
         for ended, word in ((far == 0, "on the line"), (~np.isfinite(far), "beyond a double")):
             if ended.any():

@@ -1,7 +1,6 @@
 """The program's report: printed as the C++ stream prints doubles, and read back with the rules
 the README states, so that only a whole report is ever drawn."""
 
-import math
 import os
 import re
 import subprocess
@@ -11,17 +10,9 @@ import numpy as np
 from . import Refused, forms, scheme
 
 
-def format_value(value):
-    """A double as std::cout writes it by default: %g, six significant digits, and a value that
-    is not a number with its sign, -nan where the sign bit is set, as C's printf writes it."""
-    if value != value:
-        return "-nan" if math.copysign(1, value) < 0 else "nan"
-    return "%g" % value
-
-
 def format_report(history):
     """The report's bytes for the interior values HISTORY, a row a step."""
-    return "".join("".join(format_value(v) + " " for v in row) + "\n" for row in history)
+    return "".join("".join(forms.g(v) + " " for v in row) + "\n" for row in history)
 
 
 def printed(history):
@@ -104,7 +95,7 @@ def front_unseen(rod, text):
     """Whether the change the ends start soon comes too small to show in six digits: after some
     step n before it has reached the middle, the report shows the start at node n from either
     end, the front that the change has just reached."""
-    start, lines = format_value(rod.Tstart), [line.split() for line in text.splitlines()]
+    start, lines = forms.g(rod.Tstart), [line.split() for line in text.splitlines()]
     last = min(rod.steps, (rod.interior + 1) // 2)
     return any(lines[n - 1][n - 1] == lines[n - 1][-n] == start for n in range(1, last + 1))
 

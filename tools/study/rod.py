@@ -38,10 +38,6 @@ def declaration(name):
     return re.compile(r"^\s*(?:const\s+)?%s\s+%s\s*=\s*([^;]*);" % (TYPES[name], name), re.M)
 
 
-def quoted(text):
-    return '"%s"' % forms.shown(text)
-
-
 def value_of(name, text):
     """TEXT as a value of parameter NAME, read as C++ reads it, or Refused with the reason."""
     if re.fullmatch(r"[-+]?0[0-9xXbB].*", text) and not (TYPES[name] == "double" and re.search("[.eE]", text)):
@@ -49,13 +45,13 @@ def value_of(name, text):
                       "write it in decimal" % (name, forms.shown(text)))
     if TYPES[name] == "int":
         if not INT.fullmatch(text):
-            raise Refused("%s must be a whole number, since it is an int, not %s" % (name, quoted(text)))
+            raise Refused("%s must be a whole number, since it is an int, not %s" % (name, forms.quoted(text)))
         # Compared by its digits first: Python refuses to convert a few thousand of them.
         if len(text.lstrip("+-")) > len(str(INT_MAX)) or abs(int(text)) > INT_MAX:
             raise Refused("%s = %s does not fit in an int" % (name, forms.shown(text)))
         return int(text)
     if not DOUBLE.fullmatch(text) or not math.isfinite(float(text)):
-        raise Refused("%s must be a finite number, not %s" % (name, quoted(text)))
+        raise Refused("%s must be a finite number, not %s" % (name, forms.quoted(text)))
     return float(text)
 
 
@@ -238,7 +234,7 @@ def write(source, settings):
     names = [name for name, _ in settings]
     for name in names:
         if name not in TYPES:
-            raise Refused("there is no parameter %s; there are %s" % (quoted(name), " ".join(TYPES)))
+            raise Refused("there is no parameter %s; there are %s" % (forms.quoted(name), " ".join(TYPES)))
         if names.count(name) > 1:
             raise Refused("%s is given more than once" % name)
     changes = {name: value_of(name, spelt) for name, spelt in settings}

@@ -14,9 +14,6 @@ import numpy as np
 
 from . import exact, scheme
 
-PARTS = ("coefficients", "time stepping", "spacing", "beyond the grid")
-
-
 def split(rod, steps, start=None, series=None):
     """The four parts after each of STEPS, an array (part, step, node). The start is the
     program's unless its interior values START are given, and then SERIES gives the heat

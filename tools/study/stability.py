@@ -32,11 +32,11 @@ def tried(rod):
 
 
 def runs(rod):
-    """For each tried time step: the rod at every node after AFTER steps, and its largest
-    distance from the straight line after every fourth step up to RUNS."""
+    """For each tried time step, and last the program's own: the rod at every node after AFTER
+    steps, and its largest distance from the straight line after every fourth step up to RUNS."""
     every = np.arange(0, RUNS + 1, 4)
     results = []
-    for dt in tried(rod):
+    for dt in tried(rod) + (rod.time,):
         mnoj = rod.factor_for(dt)
         profile = np.concatenate(([rod.Tmin], scheme.closed_form(rod, [AFTER], mnoj)[0], [rod.Tmax]))
         distance = np.abs(scheme.closed_form(rod, every, mnoj) - rod.line[1:-1]).max(axis=1)
