@@ -68,6 +68,6 @@ def figures(rod):
             "early_near_end": found.where[top - 1] in (1, rod.interior) and math.sqrt(rod.a * top * rod.time) < rod.L
             and rod.start_distance > 0 and bool(found.resolved[top - 1]),
             "layer_first": math.sqrt(rod.a * rod.time),
-            "first_move": rod.mnoj * max(abs(rod.Tstart - rod.Tmin), abs(rod.Tmax - rod.Tstart)),
+            "first_move": float(np.abs(scheme.report(rod)[0] - rod.Tstart).max()),
             # A change below the rounding of a double near the start is bounded by that rounding.
             "exact_moved": max(moved, 2 ** -52 * max(abs(rod.Tstart), 1))}
