@@ -2,6 +2,8 @@
 render; and the conditions that carry the mathematics, each on rods on both sides of it, checked
 by what the scheme does there and by the sentence the documents then say."""
 
+import re
+
 import numpy as np
 import pytest
 from conftest import BASE, SOURCE, based
@@ -50,7 +52,11 @@ def everything(grid):
     for panels, reads in pictures.PICTURES.values():
         drawn = panels(grid, history) if reads else panels(grid)
         assert all(len(block) for blocks in drawn[0].values() for block in blocks)
-    return rendered(grid)["docs/analysis.md"]
+    texts = rendered(grid)
+    for name, text in texts.items():
+        # A sentence under a condition keeps the line break after it: no item runs into the next.
+        assert not re.search(r"[.)]- [A-Z]|[^\n]\n## ", text), name
+    return texts["docs/analysis.md"]
 
 
 @pytest.mark.parametrize("name", EDGES)
