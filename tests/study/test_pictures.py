@@ -38,9 +38,11 @@ def test_temperature_panels(grid):
         # the difference drawn below it.
         at_nodes = np.interp(np.arange(1, grid.N - 1), curve[:, 0], curve[:, 1])
         assert np.isin(np.arange(grid.N), np.round(curve[:, 0], 12)).all(), "the nodes are samples"
-        # To the rounding of a difference from a report that may have grown without bound.
-        np.testing.assert_allclose(at_nodes, history[n - 1] - difference[:, 1],
-                                   atol=1e-9 * max(1, np.nanmax(np.abs(history[n - 1]), initial=0)))
+        # To the rounding of a difference from a report that may have grown without bound, where
+        # the report still holds a number.
+        held = np.isfinite(history[n - 1])
+        np.testing.assert_allclose(at_nodes[held], (history[n - 1] - difference[:, 1])[held],
+                                   atol=1e-9 * max(1, np.abs(history[n - 1][held]).max(initial=0)))
         x = grid.L * np.arange(1, grid.N - 1)
         np.testing.assert_allclose(difference[:, 1], history[n - 1] - exact.solution(grid, x, n * grid.time),
                                    atol=1e-12 * max(abs(grid.Tmin), abs(grid.Tmax), abs(grid.Tstart)))

@@ -19,7 +19,7 @@ def accuracy_table(rod, history):
     found = accuracy.summary(rod, history)
 
     def row(label, n):
-        size = "%.3g" % found.sizes[n - 1] if found.resolved[n - 1] else "within the report's rounding"
+        size = "within the report's rounding" if not found.resolved[n - 1] else figure(found.sizes[n - 1])
         return [label, g(n * rod.time), size, "%d" % found.where[n - 1]]
     rows = [row("%d" % n, n) for n in found.shown if n != found.peak] + \
         [row("%d, the largest of all %d" % (found.peak, rod.steps), found.peak)]
@@ -32,10 +32,15 @@ def orders(found):
     return ["-"] + [order(o) for o in refinement.orders(found)]
 
 
+def figure(d):
+    """A difference to three digits, or, where a run has grown beyond a double to inf or nan, that."""
+    return "%.3g" % d if np.isfinite(d) else "beyond a double"
+
+
 def difference(rod, d):
     """A difference of the scheme's own values, or what it cannot be: unstable, or no more than
     the rounding of its sums."""
-    return "unstable" if d is None else "below rounding" if abs(d) <= exact.rounding(rod) else "%.3g" % d
+    return "unstable" if d is None else "below rounding" if abs(d) <= exact.rounding(rod) else figure(d)
 
 
 def refinement_table(rod, mnoj=None):
