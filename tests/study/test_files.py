@@ -78,19 +78,32 @@ def gone(pid):
 
 @pytest.mark.parametrize("number", STOPS)
 def test_a_stop_while_gnuplot_draws(work, number):
-    """A gnuplot that stops the command and waits: the command ends gnuplot, removes its folder,
-    says so in one line and ends with 128 + n; the earlier picture stays."""
+    """A gnuplot that stops the command while it draws, and waits: the command ends gnuplot,
+    removes its folder, says so in one line and ends with 128 + n; the earlier picture stays. The
+    moment gnuplot is being started is Python's own, as the start-up is."""
     drawer = shlex.quote(os.path.join(work, "drawer"))
-    environment = fake_gnuplot(work, "echo $$ >%s\nkill -%d $PPID\nexec sleep 60\n" % (drawer, number))
+    environment = fake_gnuplot(work, "echo $$ >%s\nsleep 0.5\nkill -%d $PPID\nexec sleep 60\n" % (drawer, number))
     with open(os.path.join(work, "s.png"), "wb") as earlier:
         earlier.write(b"earlier")
-    done = picture(work, "s.png", env=environment, start_new_session=True)
+    # As from a terminal, the signal at its default however the tests are run: a background job's
+    # ignored SIGINT would stay ignored, as it should.
+    done = picture(work, "s.png", env=environment, start_new_session=True,
+                   preexec_fn=lambda: signal.signal(number, signal.SIG_DFL))
     assert (done.returncode, done.stderr) == (128 + number, b"study: stopped by %s\n" % signal.Signals(number).name.encode())
     with open(os.path.join(work, "s.png"), "rb") as kept:
         assert kept.read() == b"earlier"
     assert sorted(os.listdir(work)) == ["bin", "drawer", "s.png", "tmp"] and os.listdir(os.path.join(work, "tmp")) == []
     with open(os.path.join(work, "drawer")) as drawer:
         assert gone(int(drawer.read()))
+
+
+def test_a_gnuplot_that_draws_nothing(work):
+    with open(os.path.join(work, "s.png"), "wb") as earlier:
+        earlier.write(b"earlier")
+    done = picture(work, "s.png", env=fake_gnuplot(work, "exit 0\n"))
+    assert (done.returncode, done.stderr) == (1, b"study: gnuplot drew no picture for s.png\n")
+    with open(os.path.join(work, "s.png"), "rb") as kept:
+        assert kept.read() == b"earlier"
 
 
 def test_a_hangup_ignored_stays_ignored(work):

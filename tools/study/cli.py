@@ -130,6 +130,9 @@ def main(arguments):
     except Refused as refusal:
         say("study: %s" % refusal)
         return 2 if arguments[:1] == ["refresh"] else 1
+    except OSError as error:
+        say("study: %s%s" % (error.strerror, ": %s" % error.filename if error.filename else ""))
+        return 1
     except KeyboardInterrupt as stop:
         number = stop.args[0] if stop.args else signal.SIGINT
         say("study: stopped by %s" % signal.Signals(number).name)

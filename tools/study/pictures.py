@@ -317,6 +317,8 @@ def draw(name, data, picture):
         if drawer.returncode != 0:
             last = [line for line in said.decode(errors="replace").splitlines() if line.strip()]
             raise Refused("gnuplot could not draw %s%s" % (picture, ": " + last[-1] if last else ""))
+        if not os.path.exists(os.path.join(private, "picture.png")):
+            raise Refused("gnuplot drew no picture for %s" % picture)
         with open(os.path.join(private, "picture.png"), "rb") as png:
             files.replace(picture, tagged(png.read(), digest(name, data)))
 
