@@ -28,14 +28,17 @@ WRITE_SIGNALS = {signal.SIGPIPE, signal.SIGXFSZ}
 
 def heat(*arguments, before=None, **options):
     """The program's outcome; BEFORE runs in the child just before the program starts."""
+
     def prepare():
         # A runner that blocks these signals must not change what the program gets.
         signal.pthread_sigmask(signal.SIG_UNBLOCK, WRITE_SIGNALS)
         if before:
             before()
+
     options.setdefault("stdout", subprocess.PIPE)
-    return subprocess.run([HEAT, *arguments], stderr=subprocess.PIPE, timeout=LIMIT, preexec_fn=prepare,
-                          **options)
+    return subprocess.run(
+        [HEAT, *arguments], stderr=subprocess.PIPE, timeout=LIMIT, preexec_fn=prepare, **options
+    )
 
 
 def assert_clean(outcome):
@@ -59,12 +62,19 @@ def test_the_first_line_worked_out_by_hand():
     if ROD.interior == 1:
         values = [start + r * (ROD.Tmin - 2 * start + ROD.Tmax)]
     else:
-        values = [start + r * (ROD.Tmin - start)] + [start] * (ROD.interior - 2) + [start + r * (ROD.Tmax - start)]
+        values = (
+            [start + r * (ROD.Tmin - start)]
+            + [start] * (ROD.interior - 2)
+            + [start + r * (ROD.Tmax - start)]
+        )
     assert heat().stdout.split(b"\n")[0].decode() == "".join("%g " % v for v in values)
 
 
-@pytest.mark.parametrize("arguments", [["--help"], ["--version"], ["-n", "5"], ["5"], [""],
-                                       ["/dev/null", "-", "20", "400"]], ids=repr)
+@pytest.mark.parametrize(
+    "arguments",
+    [["--help"], ["--version"], ["-n", "5"], ["5"], [""], ["/dev/null", "-", "20", "400"]],
+    ids=repr,
+)
 def test_arguments_change_nothing(arguments):
     assert_clean(heat(*arguments))
 
@@ -80,20 +90,44 @@ def test_standard_input_is_never_read(given):
             os.close(read)
             os.close(write)
     else:
-        assert_clean(heat(stdin=subprocess.DEVNULL, before=(lambda: os.close(0)) if given == "closed" else None))
+        assert_clean(
+            heat(
+                stdin=subprocess.DEVNULL,
+                before=(lambda: os.close(0)) if given == "closed" else None,
+            )
+        )
 
 
 def comma_locale():
     """An installed locale that writes a decimal comma, or None."""
     installed = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
-    return next((name for name in installed if name.lower().replace("-", "") in
-                 ("de_de.utf8", "fr_fr.utf8", "nl_nl.utf8", "ru_ru.utf8")), None)
+    return next(
+        (
+            name
+            for name in installed
+            if name.lower().replace("-", "")
+            in ("de_de.utf8", "fr_fr.utf8", "nl_nl.utf8", "ru_ru.utf8")
+        ),
+        None,
+    )
 
 
-@pytest.mark.parametrize("environment", [
-    {}, {"LANG": "COMMA", "LC_ALL": "COMMA", "LC_NUMERIC": "COMMA"},
-    {"N": "5", "STEPS": "5", "TIME": "600", "LANG": "C", "POSIXLY_CORRECT": "1", "PATH": "/nonexistent"}],
-    ids=["none", "a decimal comma", "parameters"])
+@pytest.mark.parametrize(
+    "environment",
+    [
+        {},
+        {"LANG": "COMMA", "LC_ALL": "COMMA", "LC_NUMERIC": "COMMA"},
+        {
+            "N": "5",
+            "STEPS": "5",
+            "TIME": "600",
+            "LANG": "C",
+            "POSIXLY_CORRECT": "1",
+            "PATH": "/nonexistent",
+        },
+    ],
+    ids=["none", "a decimal comma", "parameters"],
+)
 def test_the_environment_changes_nothing(environment):
     if "COMMA" in environment.values():
         locale = comma_locale()
@@ -108,6 +142,7 @@ def output(tmp_path):
     """Standard output made to fail each way: the options for `heat`, and the signal that the
     failed write raises."""
     with contextlib.ExitStack() as opened:
+
         def made(kind):
             if kind == "a full disk":
                 return {"stdout": opened.enter_context(open("/dev/full", "wb"))}, None
@@ -119,8 +154,11 @@ def output(tmp_path):
                 opened.callback(os.close, write)
                 return {"stdout": write}, signal.SIGPIPE
             limit = len(EXPECTED) // 2
-            return {"stdout": opened.enter_context(open(tmp_path / "report", "wb")),
-                    "before": lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))}, signal.SIGXFSZ
+            return {
+                "stdout": opened.enter_context(open(tmp_path / "report", "wb")),
+                "before": lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)),
+            }, signal.SIGXFSZ
+
         yield made
 
 
@@ -138,6 +176,7 @@ def test_a_failed_write_gives_one_line_and_status_1(output, kind):
             signal.signal(number, signal.SIG_IGN)
         if before:
             before()
+
     outcome = heat(before=ignoring, **options)
     assert (outcome.returncode, outcome.stderr) == (1, FAILED)
 
@@ -151,13 +190,21 @@ def test_the_write_signals_end_the_program(output, kind):
 
 def traced(tmp_path, stdout=subprocess.PIPE):
     """The outcome under strace, and each write call it made, as strace shows them."""
-    if shutil.which("strace") is None or subprocess.run(["strace", "-qq", "-o", "/dev/null", "true"]).returncode:
+    if (
+        shutil.which("strace") is None
+        or subprocess.run(["strace", "-qq", "-o", "/dev/null", "true"]).returncode
+    ):
         pytest.skip("strace is not installed or may not trace here")
     log = tmp_path / "writes"
     # LeakSanitizer, in a build that has it, cannot run under a tracer.
     leaks = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
-    outcome = subprocess.run(["strace", "-qq", "-s", "1000", "-e", "trace=write", "-o", log, HEAT],
-                             stdout=stdout, stderr=subprocess.PIPE, timeout=LIMIT, env=leaks)
+    outcome = subprocess.run(
+        ["strace", "-qq", "-s", "1000", "-e", "trace=write", "-o", log, HEAT],
+        stdout=stdout,
+        stderr=subprocess.PIPE,
+        timeout=LIMIT,
+        env=leaks,
+    )
     return outcome, log.read_text().splitlines()
 
 

@@ -30,7 +30,8 @@ BASE = rod.Rod(Tmin=100, Tmax=400, Tstart=200.0, N=20, L=5.0, C=0.46, K=0.0092, 
 # The documents' commands run the build in build/ at the top of the repository.
 top_build = pytest.mark.skipif(
     os.path.realpath(HEAT) != os.path.realpath(os.path.join(SOURCE, "build", "heat")),
-    reason="the documents' commands run build/heat, and this is another build")
+    reason="the documents' commands run build/heat, and this is another build",
+)
 
 
 def based(**changes):
@@ -65,12 +66,18 @@ def repository(work):
     for name in ("README.md", "main.cpp"):
         shutil.copy2(os.path.join(SOURCE, name), work)
     for name in ("docs", "tools"):
-        shutil.copytree(os.path.join(SOURCE, name), os.path.join(work, name),
-                        ignore=shutil.ignore_patterns("__pycache__"))
+        shutil.copytree(
+            os.path.join(SOURCE, name),
+            os.path.join(work, name),
+            ignore=shutil.ignore_patterns("__pycache__"),
+        )
     os.makedirs(os.path.join(work, "build"))
     os.symlink(HEAT, os.path.join(work, "build", "heat"))
     study = os.path.join(work, "build", "study")
     with open(study, "w") as wrapper:
-        wrapper.write('#!/bin/sh\nexec "%s" -I -B "%s" "$@"\n' % (sys.executable, os.path.join(work, "tools", "study")))
+        wrapper.write(
+            '#!/bin/sh\nexec "%s" -I -B "%s" "$@"\n'
+            % (sys.executable, os.path.join(work, "tools", "study"))
+        )
     os.chmod(study, 0o755)
     return work

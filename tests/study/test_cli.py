@@ -10,15 +10,23 @@ from conftest import LIMIT, STUDY, run
 from study import pictures, rod, tables
 
 
-@pytest.mark.parametrize("arguments, shown", [
-    (["--help"], ["figures", "table", "closed-form", "picture", "refresh", "set"] + list(tables.TABLES)
-     + list(pictures.PICTURES) + list(rod.TYPES)),
-    (["-h"], ["figures", "table", "closed-form", "picture", "refresh", "set"]),
-    (["table", "--help"], list(tables.TABLES)),
-    (["picture", "-h"], list(pictures.PICTURES)),
-    (["set", "--help"], list(rod.TYPES)),
-    (["refresh", "--help"], ["--check"]),
-])
+@pytest.mark.parametrize(
+    "arguments, shown",
+    [
+        (
+            ["--help"],
+            ["figures", "table", "closed-form", "picture", "refresh", "set"]
+            + list(tables.TABLES)
+            + list(pictures.PICTURES)
+            + list(rod.TYPES),
+        ),
+        (["-h"], ["figures", "table", "closed-form", "picture", "refresh", "set"]),
+        (["table", "--help"], list(tables.TABLES)),
+        (["picture", "-h"], list(pictures.PICTURES)),
+        (["set", "--help"], list(rod.TYPES)),
+        (["refresh", "--help"], ["--check"]),
+    ],
+)
 def test_help(arguments, shown):
     done = run([STUDY] + arguments)
     assert (done.returncode, done.stderr) == (0, b"")
@@ -26,29 +34,50 @@ def test_help(arguments, shown):
         assert word in done.stdout.decode(), word
 
 
-@pytest.mark.parametrize("arguments, word", [
-    ([], "VERB"), (["draw"], "'draw'"), (["table", "speed"], "'speed'"), (["picture", "colour", "c.png"], "'colour'"),
-    (["figures", "--fast"], "--fast"), (["refresh", "--chek"], "--chek"), (["set", "N"], "VALUE"),
-    (["picture", "stability", "s.jpg"], '"s.jpg"'), (["picture", "stability", ""], '""'),
-    (["picture", "stability", "pictures/.png"], '"pictures/.png"'),
-])
+@pytest.mark.parametrize(
+    "arguments, word",
+    [
+        ([], "VERB"),
+        (["draw"], "'draw'"),
+        (["table", "speed"], "'speed'"),
+        (["picture", "colour", "c.png"], "'colour'"),
+        (["figures", "--fast"], "--fast"),
+        (["refresh", "--chek"], "--chek"),
+        (["set", "N"], "VALUE"),
+        (["picture", "stability", "s.jpg"], '"s.jpg"'),
+        (["picture", "stability", ""], '""'),
+        (["picture", "stability", "pictures/.png"], '"pictures/.png"'),
+    ],
+)
 def test_a_wrong_word(work, arguments, word):
     """Before anything is read or drawn: nothing appears in the folder."""
     done = run([STUDY] + arguments, cwd=work)
     assert os.listdir(work) == []
     assert (done.returncode, done.stdout) == (2, b"")
-    assert done.stderr.startswith(b"study: ") and done.stderr.count(b"\n") == 1 and word.encode() in done.stderr
+    assert (
+        done.stderr.startswith(b"study: ")
+        and done.stderr.count(b"\n") == 1
+        and word.encode() in done.stderr
+    )
 
 
 @pytest.mark.parametrize("where", ["a full disk", "a file-size limit"])
 def test_output_that_cannot_be_written(work, where):
     """One line and status 1, not a report cut short that passes for a whole one."""
     path = "/dev/full" if where == "a full disk" else os.path.join(work, "table.txt")
-    limit = None if where == "a full disk" else \
-        (lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (100, resource.RLIM_INFINITY)))
+    limit = (
+        None
+        if where == "a full disk"
+        else (lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (100, resource.RLIM_INFINITY)))
+    )
     with open(path, "wb") as out:
-        done = subprocess.run([STUDY, "table", "limit"], stdout=out, stderr=subprocess.PIPE,
-                              preexec_fn=limit, timeout=LIMIT)
+        done = subprocess.run(
+            [STUDY, "table", "limit"],
+            stdout=out,
+            stderr=subprocess.PIPE,
+            preexec_fn=limit,
+            timeout=LIMIT,
+        )
     assert done.returncode == 1 and done.stderr.count(b"\n") == 1
     assert done.stderr.startswith(b"study: ")
 
@@ -56,13 +85,30 @@ def test_output_that_cannot_be_written(work, where):
 def test_closed_standard_streams():
     """Standard output closed: one line, for every verb that writes to it. Standard error
     closed too, or alone: the status tells, and nothing goes to standard output instead."""
+
     def closing(*numbers):
         return lambda: [os.close(number) for number in numbers]
-    cases = [(verb, closing(1)) for verb in (["figures"], ["figures"], ["table", "limit"], ["closed-form"])]
+
+    cases = [
+        (verb, closing(1))
+        for verb in (["figures"], ["figures"], ["table", "limit"], ["closed-form"])
+    ]
     cases += [(["set", "N", "2"], closing(2)), (["figures"], closing(1, 2))]
-    started = [subprocess.Popen([STUDY] + verb, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, preexec_fn=close) for verb, close in cases]
+    started = [
+        subprocess.Popen(
+            [STUDY] + verb,
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+            preexec_fn=close,
+        )
+        for verb, close in cases
+    ]
     said = [process.communicate(timeout=LIMIT) + (process.returncode,) for process in started]
     for out, error, status in said[:4]:
-        assert (out, error, status) == (b"", b"study: standard output could not be written: Bad file descriptor\n", 1)
+        assert (out, error, status) == (
+            b"",
+            b"study: standard output could not be written: Bad file descriptor\n",
+            1,
+        )
     assert said[4:] == [(b"", b"", 1)] * 2

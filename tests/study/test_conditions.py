@@ -64,47 +64,69 @@ def test_edge_rods(name):
     everything(based(**EDGES[name]))
 
 
-@settings(max_examples=15, deadline=None, derandomize=True, suppress_health_check=[HealthCheck.too_slow])
-@given(N=st.integers(3, 40), steps=st.integers(1, 300), time=st.integers(1, 600),
-       Tmin=st.integers(-500, 500), Tmax=st.integers(-500, 500), Tstart=st.floats(-500, 500),
-       L=st.floats(5, 20))
+@settings(
+    max_examples=15, deadline=None, derandomize=True, suppress_health_check=[HealthCheck.too_slow]
+)
+@given(
+    N=st.integers(3, 40),
+    steps=st.integers(1, 300),
+    time=st.integers(1, 600),
+    Tmin=st.integers(-500, 500),
+    Tmax=st.integers(-500, 500),
+    Tstart=st.floats(-500, 500),
+    L=st.floats(5, 20),
+)
 def test_generated_rods(N, steps, time, Tmin, Tmax, Tstart, L):
     everything(based(N=N, steps=steps, time=time, Tmin=Tmin, Tmax=Tmax, Tstart=Tstart, L=L))
 
 
 def grows(grid, steps=300):
     """Whether the scheme, stepped on, leaves every bound the ends and the start give."""
-    return np.abs(scheme.stepped(grid, steps)).max() > 1e3 * max(abs(grid.Tmin), abs(grid.Tmax), abs(grid.Tstart))
+    return np.abs(scheme.stepped(grid, steps)).max() > 1e3 * max(
+        abs(grid.Tmin), abs(grid.Tmax), abs(grid.Tstart)
+    )
 
 
-@pytest.mark.parametrize("grid, averaging, stable, says", [
-    (BASE, True, True, "lies within `r <= 1/2`"),
-    (based(time=627), False, True, "lies between the two"),
-    (based(time=660), False, False, "lies above this grid's limit"),
-])
+@pytest.mark.parametrize(
+    "grid, averaging, stable, says",
+    [
+        (BASE, True, True, "lies within `r <= 1/2`"),
+        (based(time=627), False, True, "lies between the two"),
+        (based(time=660), False, False, "lies above this grid's limit"),
+    ],
+)
 def test_stability_and_the_limit(grid, averaging, stable, says):
     """Within 1/2 every new value is an average; between 1/2 and the limit the run is stable but
     leaves that argument; above the limit it grows without bound."""
     history = scheme.stepped(grid, 300)
-    assert (history.min() >= min(grid.range) and history.max() <= max(grid.range)) == averaging or not averaging
+    assert (
+        history.min() >= min(grid.range) and history.max() <= max(grid.range)
+    ) == averaging or not averaging
     assert grows(grid) != stable
     text = rendered(grid)["docs/analysis.md"]
     assert "The program's time step, %g, %s" % (grid.time, says) in text
 
 
-@pytest.mark.parametrize("grid, holds", [(BASE, True), (based(steps=1), False), (based(time=627), False)],
-                         ids=["twenty nodes", "one step", "unstable finer grids"])
+@pytest.mark.parametrize(
+    "grid, holds",
+    [(BASE, True), (based(steps=1), False), (based(time=627), False)],
+    ids=["twenty nodes", "one step", "unstable finer grids"],
+)
 def test_order_2_in_the_spacing(grid, holds):
     found = figures.study(grid)
     orders = [o for o in found["spacing_orders"] if o is not None]
     assert (len(orders) == 4 and all(abs(o - 2) < 0.2 for o in orders)) == holds
     text = rendered(grid)["docs/analysis.md"]
-    assert ("Each halving of the spacing divides the difference by about four, order 2" in text) == holds
+    assert (
+        "Each halving of the spacing divides the difference by about four, order 2" in text
+    ) == holds
     if grid.mnoj > 0.5:
         assert "At this `r` the finer grids are unstable" in text
 
 
-@pytest.mark.parametrize("grid, holds", [(BASE, True), (based(N=4, time=300), False)], ids=["twenty nodes", "four nodes"])
+@pytest.mark.parametrize(
+    "grid, holds", [(BASE, True), (based(N=4, time=300), False)], ids=["twenty nodes", "four nodes"]
+)
 def test_order_1_in_the_time_step(grid, holds):
     assert all(abs(o - 1) < 0.1 for o in figures.study(grid)["time_orders"]) == holds
     text = rendered(grid)["docs/analysis.md"]
@@ -112,17 +134,28 @@ def test_order_1_in_the_time_step(grid, holds):
     assert ("not all within a tenth of 1" in text) != holds
 
 
-@pytest.mark.parametrize("grid, holds", [(BASE, True), (based(N=6), False)], ids=["twenty nodes", "six nodes"])
+@pytest.mark.parametrize(
+    "grid, holds", [(BASE, True), (based(N=6), False)], ids=["twenty nodes", "six nodes"]
+)
 def test_order_2_at_a_sixth(grid, holds):
     found = figures.study(grid)
     assert all(abs(o - 2) < 0.2 for o in found["sixth_orders"]) == holds
     text = rendered(grid)["docs/analysis.md"]
-    assert ("The leading truncation term cancels at this `r`, yet the order is still 2" in text) == holds
+    assert (
+        "The leading truncation term cancels at this `r`, yet the order is still 2" in text
+    ) == holds
 
 
-@pytest.mark.parametrize("grid, holds", [(BASE, True), (based(steps=3), True), (based(time=660), False),
-                                         (based(N=3, Tstart=250.0), False)],
-                         ids=["twenty nodes", "three steps", "unstable", "on the line"])
+@pytest.mark.parametrize(
+    "grid, holds",
+    [
+        (BASE, True),
+        (based(steps=3), True),
+        (based(time=660), False),
+        (based(N=3, Tstart=250.0), False),
+    ],
+    ids=["twenty nodes", "three steps", "unstable", "on the line"],
+)
 def test_largest_early_next_to_an_end(grid, holds):
     found = figures.study(grid)
     assert found["early_near_end"] == holds
@@ -132,7 +165,9 @@ def test_largest_early_next_to_an_end(grid, holds):
         assert ("The start lies on the straight line" in text) == found["on_line"]
 
 
-@pytest.mark.parametrize("grid, holds", [(BASE, True), (based(time=400), False)], ids=["r = 0.016", "r = 0.32"])
+@pytest.mark.parametrize(
+    "grid, holds", [(BASE, True), (based(time=400), False)], ids=["r = 0.016", "r = 0.32"]
+)
 def test_the_scheme_settling_later(grid, holds):
     """The scheme's slowest mode decays more slowly than the heat equation's where the spacing's
     part wins, and the scheme then comes within a distance of the line later."""
@@ -141,4 +176,6 @@ def test_the_scheme_settling_later(grid, holds):
     assert (-np.log(g1) / grid.time < rate) == holds == found["spacing_wins"]
     assert (found["tenth_steps"] >= found["tenth_equation"]) == holds
     text = rendered(grid)["docs/analysis.md"]
-    assert ("So the scheme reaches the straight line later than the heat equation." in text) == holds
+    assert (
+        "So the scheme reaches the straight line later than the heat equation." in text
+    ) == holds

@@ -15,8 +15,10 @@ def test_the_observed_order_tends_to_2(grid):
     assert orders[-1] == pytest.approx(2, abs=0.05)
     for (coarse, _, d0), (fine, count, d1), order in zip(found, found[1:], orders):
         assert fine.L == coarse.L / 2 and fine.M == 2 * coarse.M
-        assert fine.mnoj == pytest.approx(grid.mnoj) and count * fine.time == pytest.approx(grid.steps * grid.time)
-        assert d0 / d1 == pytest.approx(2 ** order)
+        assert fine.mnoj == pytest.approx(grid.mnoj) and count * fine.time == pytest.approx(
+            grid.steps * grid.time
+        )
+        assert d0 / d1 == pytest.approx(2**order)
 
 
 def test_a_grid_unstable_at_mnoj_is_marked():
@@ -34,8 +36,9 @@ def test_the_refined_difference_is_the_grids_own():
     values = scheme.stepped(grid, count, BASE.mnoj)[-1]
     x = grid.L * np.arange(1, grid.N - 1)
     # To the rounding of thousands of steps against the closed form's.
-    assert np.abs(values - exact.solution(grid, x, BASE.steps * BASE.time)).max() == \
-        pytest.approx(difference, rel=1e-7)
+    assert np.abs(values - exact.solution(grid, x, BASE.steps * BASE.time)).max() == pytest.approx(
+        difference, rel=1e-7
+    )
 
 
 def crossings(sizes, decays, distance):
@@ -48,7 +51,9 @@ def crossings(sizes, decays, distance):
     return found[-1] if clear else None
 
 
-@pytest.mark.parametrize("grid", [BASE, based(N=7, Tstart=150.0), based(N=12, time=100), based(Tstart=250.0)])
+@pytest.mark.parametrize(
+    "grid", [BASE, based(N=7, Tstart=150.0), based(N=12, time=100), based(Tstart=250.0)]
+)
 def test_settling_agrees_with_the_slowest_mode(grid):
     """Late, one mode j is left: its size beta_j g_j^n max|sin| falls below d after
     ln(d / (|beta_j| max|sin|)) / ln|g_j| steps, the latest of all the modes'."""
@@ -59,7 +64,9 @@ def test_settling_agrees_with_the_slowest_mode(grid):
         # Where no mode is so clearly the last, the test by stepping below holds all the same.
         if predicted is not None:
             # Within a twentieth: the other modes' remains move the crossing a little later.
-            assert settling.scheme_within(grid, distance) == pytest.approx(predicted, rel=0.05, abs=2)
+            assert settling.scheme_within(grid, distance) == pytest.approx(
+                predicted, rel=0.05, abs=2
+            )
 
 
 def test_settling_found_by_stepping():
@@ -73,7 +80,9 @@ def test_the_heat_equation_settles_at_its_slowest_rate():
     """Late, one term k is left, of size |b_k| sin(k pi x / len) at its largest node: the rod is
     within 1 of the line when the latest term falls below 1."""
     k = np.arange(1, 200)
-    sizes = np.abs(exact.coefficient(BASE, k)) * np.abs(np.sin(np.outer(k, BASE.x) * np.pi / BASE.length)).max(axis=1)
+    sizes = np.abs(exact.coefficient(BASE, k)) * np.abs(
+        np.sin(np.outer(k, BASE.x) * np.pi / BASE.length)
+    ).max(axis=1)
     predicted = crossings(sizes, -exact.rate(BASE, k), 1)
     assert predicted is not None, "one term is clearly the last to fall below 1"
     assert settling.equation_within(BASE, 1) == pytest.approx(predicted, rel=0.05, abs=1)
@@ -95,7 +104,10 @@ def test_the_difference_is_the_report_minus_the_heat_equation_at_its_own_step():
     first[-1] += BASE.mnoj * (BASE.Tmax - BASE.Tstart)
     np.testing.assert_allclose(history[0], first, rtol=1e-15)
     # The heat equation has hardly moved by then, and the difference is the report's own move.
-    assert np.abs(exact.solution(BASE, x, BASE.time) - BASE.Tstart).max() < 1e-4 * np.abs(first - BASE.Tstart).max()
+    assert (
+        np.abs(exact.solution(BASE, x, BASE.time) - BASE.Tstart).max()
+        < 1e-4 * np.abs(first - BASE.Tstart).max()
+    )
     assert found.sizes[0] == pytest.approx(np.abs(first - BASE.Tstart).max(), rel=1e-3)
 
 
@@ -107,7 +119,8 @@ def test_within_the_report_s_rounding():
     assert found.resolved[0] and not found.resolved[-1]
     assert found.sizes[-1] <= report.six_digits(400)
     assert "| 6000 | 1.2e+06 | within the report's rounding |" in "\n".join(
-        tables.accuracy_table(grid, report.printed(scheme.stepped(grid))))
+        tables.accuracy_table(grid, report.printed(scheme.stepped(grid)))
+    )
 
 
 def test_the_shown_steps():

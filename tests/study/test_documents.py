@@ -16,17 +16,27 @@ from conftest import CXX, LIMIT, SOURCE, STORED, run, top_build
 from study import Refused, documents
 
 TEMPLATES = {
-    "README.md": "# A fixture\n\nThe answer is {{ answer }}, a share of {{ share|g }}, {{ count|fmt(\",\") }} in all"
-                 "{% if positive %}, positive{% else %}, not positive{% endif %}.\n\n"
-                 "{{ shell(\"printf 'one\\\\ntwo\\\\n'\") }}\n",
-    "analysis.md": "Listed: {{ items|listed }}, each at most {{ tiny|up }} apart, in {{ steps|counted(\"step\") }}.\n\n"
-                   "{{ table(\"build/study table limit\") }}\n\n{{ shown(\"build/study picture stability s.png\") }}\n",
-    "testing.md": "{{ shell(\"false\", status=1) }}\n",
+    "README.md": '# A fixture\n\nThe answer is {{ answer }}, a share of {{ share|g }}, {{ count|fmt(",") }} in all'
+    "{% if positive %}, positive{% else %}, not positive{% endif %}.\n\n"
+    "{{ shell(\"printf 'one\\\\ntwo\\\\n'\") }}\n",
+    "analysis.md": 'Listed: {{ items|listed }}, each at most {{ tiny|up }} apart, in {{ steps|counted("step") }}.\n\n'
+    '{{ table("build/study table limit") }}\n\n{{ shown("build/study picture stability s.png") }}\n',
+    "testing.md": '{{ shell("false", status=1) }}\n',
 }
-FOUND = {"answer": 42, "share": 0.25, "count": 1234, "positive": True, "items": [1, 7, 90], "tiny": 4.51e-7,
-         "steps": 1}
-OUTPUTS = {"printf 'one\\ntwo\\n'": ("one\ntwo\n", 0), "build/study table limit": ("| a |\n|---:|\n| 1 |\n", 0),
-           "false": ("", 1)}
+FOUND = {
+    "answer": 42,
+    "share": 0.25,
+    "count": 1234,
+    "positive": True,
+    "items": [1, 7, 90],
+    "tiny": 4.51e-7,
+    "steps": 1,
+}
+OUTPUTS = {
+    "printf 'one\\ntwo\\n'": ("one\ntwo\n", 0),
+    "build/study table limit": ("| a |\n|---:|\n| 1 |\n", 0),
+    "false": ("", 1),
+}
 
 
 @pytest.fixture
@@ -43,22 +53,36 @@ def test_a_template_rendered(templates):
     assert texts["README.md"] == (
         "<!-- Made from docs/src/README.md by build/study refresh: edit that file, not this one. -->\n"
         "# A fixture\n\nThe answer is 42, a share of 0.25, 1,234 in all, positive.\n\n"
-        "```\n$ printf 'one\\ntwo\\n'\none\ntwo\n```\n")
+        "```\n$ printf 'one\\ntwo\\n'\none\ntwo\n```\n"
+    )
     assert texts["docs/analysis.md"].split("\n", 1)[1] == (
         "Listed: 1, 7 and 90, each at most 5e-7 apart, in 1 step.\n\n"
         "```\n$ build/study table limit\n```\n\n| a |\n|---:|\n| 1 |\n\n"
-        "```\n$ build/study picture stability s.png\n```\n")
-    assert "not positive" in documents.render(templates, dict(FOUND, positive=False), OUTPUTS.get)["README.md"]
+        "```\n$ build/study picture stability s.png\n```\n"
+    )
+    assert (
+        "not positive"
+        in documents.render(templates, dict(FOUND, positive=False), OUTPUTS.get)["README.md"]
+    )
     assert documents.commands(templates, FOUND) == list(OUTPUTS)
 
 
-@pytest.mark.parametrize("found, outputs, why", [
-    ({k: v for k, v in FOUND.items() if k != "answer"}, OUTPUTS,
-     "docs/src/README.md: 'answer' is undefined"),
-    (FOUND, dict(OUTPUTS, false=("why\n", 0)), "false ended with status 0, not 1: why"),
-    (FOUND, dict(OUTPUTS, **{"build/study table limit": ("study: no\n", 1)}),
-     "build/study table limit ended with status 1, not 0: study: no"),
-])
+@pytest.mark.parametrize(
+    "found, outputs, why",
+    [
+        (
+            {k: v for k, v in FOUND.items() if k != "answer"},
+            OUTPUTS,
+            "docs/src/README.md: 'answer' is undefined",
+        ),
+        (FOUND, dict(OUTPUTS, false=("why\n", 0)), "false ended with status 0, not 1: why"),
+        (
+            FOUND,
+            dict(OUTPUTS, **{"build/study table limit": ("study: no\n", 1)}),
+            "build/study table limit ended with status 1, not 0: study: no",
+        ),
+    ],
+)
 def test_a_template_that_cannot_be_rendered(templates, found, outputs, why):
     with pytest.raises(Refused) as refusal:
         documents.render(templates, found, outputs.get)
@@ -96,29 +120,53 @@ def test_the_documents_are_up_to_date(work):
     startup = os.path.join(work, "startup.sh")
     with open(startup, "w") as out:
         out.write("echo from the start-up file\n")
-    setup = dict(os.environ, BASH_ENV=startup, ENV=startup, SHELLOPTS="xtrace", LC_ALL="C",
-                 PYTHONPATH=work, **{"BASH_FUNC_printf%%": "() { echo replaced; }"})
-    done = run([sys.executable, "-B", os.path.join(SOURCE, "tools", "study"), "refresh", "--check"], cwd=SOURCE,
-               env=setup)
+    setup = dict(
+        os.environ,
+        BASH_ENV=startup,
+        ENV=startup,
+        SHELLOPTS="xtrace",
+        LC_ALL="C",
+        PYTHONPATH=work,
+        **{"BASH_FUNC_printf%%": "() { echo replaced; }"}
+    )
+    done = run(
+        [sys.executable, "-B", os.path.join(SOURCE, "tools", "study"), "refresh", "--check"],
+        cwd=SOURCE,
+        env=setup,
+    )
     if done.returncode or done.stdout or done.stderr:
-        pytest.fail("status %d\n%s%s" % (done.returncode, done.stdout.decode(), done.stderr.decode()), pytrace=False)
+        pytest.fail(
+            "status %d\n%s%s" % (done.returncode, done.stdout.decode(), done.stderr.decode()),
+            pytrace=False,
+        )
 
 
 def test_a_stale_document_shown_and_mended(repository):
     """An edited document, and a template edited: the check prints a diff of each and changes
     nothing; the refresh rewrites each, and a second finds nothing."""
     before = contents(repository)
-    edit(repository, "docs/analysis.md", "| `N` | | %d |" % STORED.N, "| `N` | | %d |" % (STORED.N + 1))
+    edit(
+        repository,
+        "docs/analysis.md",
+        "| `N` | | %d |" % STORED.N,
+        "| `N` | | %d |" % (STORED.N + 1),
+    )
     edit(repository, "docs/src/README.md", "# heat: heat conduction along a rod", "# heat: a rod")
     edited = contents(repository)
     done = study(repository, "refresh", "--check")
     diff = done.stdout.decode()
     assert done.returncode == 1 and done.stderr == b""
-    assert "--- a/docs/analysis.md\n+++ b/docs/analysis.md\n" in diff and "\n-| `N` | | %d |" % (STORED.N + 1) in diff
+    assert (
+        "--- a/docs/analysis.md\n+++ b/docs/analysis.md\n" in diff
+        and "\n-| `N` | | %d |" % (STORED.N + 1) in diff
+    )
     assert "\n-# heat: heat conduction along a rod\n+# heat: a rod\n" in diff
     assert contents(repository) == edited
     done = study(repository, "refresh")
-    assert (done.returncode, done.stdout) == (0, b"refreshed README.md\nrefreshed docs/analysis.md\n")
+    assert (done.returncode, done.stdout) == (
+        0,
+        b"refreshed README.md\nrefreshed docs/analysis.md\n",
+    )
     assert study(repository, "refresh", "--check").returncode == 0
     changed = {name for name, digest in contents(repository).items() if before.get(name) != digest}
     assert changed == {"README.md", "docs/src/README.md"}
@@ -129,7 +177,10 @@ def fake_gnuplot(top):
     fake = os.path.join(top, "bin")
     os.makedirs(fake)
     with open(os.path.join(fake, "gnuplot"), "w") as out:
-        out.write("#!/bin/sh\ncp %s picture.png\n" % shlex.quote(os.path.join(SOURCE, "docs", "convergence.png")))
+        out.write(
+            "#!/bin/sh\ncp %s picture.png\n"
+            % shlex.quote(os.path.join(SOURCE, "docs", "convergence.png"))
+        )
     os.chmod(os.path.join(fake, "gnuplot"), 0o755)
     return dict(os.environ, PATH=fake + os.pathsep + os.environ["PATH"])
 
@@ -139,17 +190,35 @@ def test_a_picture_is_stale_only_when_what_it_is_drawn_from_changes(repository):
     script makes its picture stale, and the refresh draws that one alone."""
     other = fake_gnuplot(repository)
     assert study(repository, "refresh", env=other).stdout == b""
-    edit(repository, "tools/stability.gp", "load \"settings.gp\"\n", "load \"settings.gp\"\nset border 3\n")
+    edit(
+        repository,
+        "tools/stability.gp",
+        'load "settings.gp"\n',
+        'load "settings.gp"\nset border 3\n',
+    )
     done = study(repository, "refresh", "--check", env=other)
-    assert (done.returncode, done.stdout) == (1, b"docs/stability.png is not drawn from what it would be drawn from now\n")
+    assert (done.returncode, done.stdout) == (
+        1,
+        b"docs/stability.png is not drawn from what it would be drawn from now\n",
+    )
     done = study(repository, "refresh", env=other)
     assert (done.returncode, done.stdout) == (0, b"refreshed docs/stability.png\n")
     assert study(repository, "refresh", "--check", env=other).returncode == 0
 
 
 def test_a_command_that_fails_stops_the_refresh(repository):
-    edit(repository, "docs/src/testing.md", "# The tests\n", "# The tests\n\n{{ shell(\"echo why >&2; exit 3\") }}\n")
-    edit(repository, "docs/analysis.md", "| `N` | | %d |" % STORED.N, "| `N` | | %d |" % (STORED.N + 1))
+    edit(
+        repository,
+        "docs/src/testing.md",
+        "# The tests\n",
+        '# The tests\n\n{{ shell("echo why >&2; exit 3") }}\n',
+    )
+    edit(
+        repository,
+        "docs/analysis.md",
+        "| `N` | | %d |" % STORED.N,
+        "| `N` | | %d |" % (STORED.N + 1),
+    )
     before = contents(repository)
     for check in ([], ["--check"]):
         done = study(repository, "refresh", *check)
@@ -162,14 +231,26 @@ def test_the_program_older_than_main_cpp(repository):
     os.utime(os.path.join(repository, "main.cpp"))
     os.utime(os.path.join(repository, "build", "heat"), (0, 0), follow_symlinks=False)
     done = study(repository, "refresh")
-    assert (done.returncode, done.stderr) == (2, b"study: build/heat is older than main.cpp: build it again\n")
+    assert (done.returncode, done.stderr) == (
+        2,
+        b"study: build/heat is older than main.cpp: build it again\n",
+    )
 
 
 def test_another_rod_refreshed_whole(repository):
     assert study(repository, "set", "N", "7", "steps", "40", "Tstart", "300").returncode == 0
     program = os.path.join(repository, "build", "heat")
     os.unlink(program)
-    built = run([CXX, "-std=c++17", "-ffp-contract=off", "-o", program, os.path.join(repository, "main.cpp")])
+    built = run(
+        [
+            CXX,
+            "-std=c++17",
+            "-ffp-contract=off",
+            "-o",
+            program,
+            os.path.join(repository, "main.cpp"),
+        ]
+    )
     assert built.returncode == 0, built.stderr
     done = study(repository, "refresh")
     assert (done.returncode, done.stderr) == (0, b""), done.stderr
@@ -189,25 +270,38 @@ def test_the_commands_shown_and_not_run_by_the_refresh(repository):
     for command in shown:
         done = run(["bash", "-c", command], cwd=repository)
         assert (done.returncode, done.stdout, done.stderr) == (0, b"", b""), command
-    assert sorted(os.listdir(os.path.join(repository, "build"))) == \
-        sorted(["heat", "study"] + re.findall(r"build/(\w+\.png)", " ".join(shown)))
+    assert sorted(os.listdir(os.path.join(repository, "build"))) == sorted(
+        ["heat", "study"] + re.findall(r"build/(\w+\.png)", " ".join(shown))
+    )
 
 
 def test_the_commands_of_the_engines_readme(work):
     """Each command in tools/README.md's table runs, PATH.png a picture in the test's folder;
     the refresh and the setter are run above."""
     with open(os.path.join(SOURCE, "tools", "README.md")) as readme:
-        shown = [line.split("`")[1].replace("\\|", "|") for line in readme
-                 if line.startswith("| `") and ("build/study" in line)]
+        shown = [
+            line.split("`")[1].replace("\\|", "|")
+            for line in readme
+            if line.startswith("| `") and ("build/study" in line)
+        ]
     started = []
     for command in shown:
         if " refresh" in command or " set " in command:
             continue
         # The path through the environment, so that no quote in it can reach the shell's syntax.
         picture = dict(os.environ, PICTURE=os.path.join(work, "%d.png" % len(started)))
-        started.append((command, subprocess.Popen(
-            ["bash", "-c", command.replace("PATH.png", '"$PICTURE"')], cwd=SOURCE, env=picture,
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE)))
+        started.append(
+            (
+                command,
+                subprocess.Popen(
+                    ["bash", "-c", command.replace("PATH.png", '"$PICTURE"')],
+                    cwd=SOURCE,
+                    env=picture,
+                    stdout=subprocess.PIPE,
+                    stderr=subprocess.PIPE,
+                ),
+            )
+        )
     assert shown and {command for command, _ in started} <= set(shown)
     for command, process in started:
         out, said = process.communicate(timeout=LIMIT)
@@ -218,18 +312,31 @@ def test_the_commands_of_the_engines_readme(work):
 def test_an_interrupted_refresh_and_the_next(repository):
     """A stop while the documents' commands run: every command is ended, no file is changed and
     nothing is left behind; the next refresh does the whole job."""
-    edit(repository, "docs/analysis.md", "| `N` | | %d |" % STORED.N, "| `N` | | %d |" % (STORED.N + 1))
+    edit(
+        repository,
+        "docs/analysis.md",
+        "| `N` | | %d |" % STORED.N,
+        "| `N` | | %d |" % (STORED.N + 1),
+    )
     # A command that stops the refresh the first time it runs, and waits to be ended.
-    edit(repository, "docs/src/README.md", "## Build and run\n", "## Build and run\n\n{{ shell('[ -e build/stopped ] "
-         "|| { touch build/stopped; kill -TERM $PPID; sleep 60.%d; }') }}\n" % os.getpid())
+    edit(
+        repository,
+        "docs/src/README.md",
+        "## Build and run\n",
+        "## Build and run\n\n{{ shell('[ -e build/stopped ] "
+        "|| { touch build/stopped; kill -TERM $PPID; sleep 60.%d; }') }}\n" % os.getpid(),
+    )
     before = contents(repository)
     os.makedirs(os.path.join(repository, "tmp"))
     quiet = dict(os.environ, TMPDIR=os.path.join(repository, "tmp"))
     done = run([os.path.join(repository, "build", "study"), "refresh"], cwd=repository, env=quiet)
-    assert done.returncode == 128 + signal.SIGTERM and done.stderr.endswith(b"study: stopped by SIGTERM\n")
+    assert done.returncode == 128 + signal.SIGTERM and done.stderr.endswith(
+        b"study: stopped by SIGTERM\n"
+    )
     after = contents(repository)
-    assert {k: v for k, v in after.items() if not k.startswith("build/")} == \
-        {k: v for k, v in before.items() if not k.startswith("build/")}
+    assert {k: v for k, v in after.items() if not k.startswith("build/")} == {
+        k: v for k, v in before.items() if not k.startswith("build/")
+    }
     assert os.listdir(os.path.join(repository, "tmp")) == []
     # Told to end, the command may take a moment to go under load.
     deadline = time.monotonic() + 30

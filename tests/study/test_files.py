@@ -31,7 +31,9 @@ def fake_gnuplot(work, script):
     with open(os.path.join(fake, "gnuplot"), "w") as out:
         out.write("#!/bin/sh\n" + script)
     os.chmod(os.path.join(fake, "gnuplot"), 0o755)
-    return dict(os.environ, PATH=fake + os.pathsep + os.environ["PATH"], TMPDIR=os.path.join(work, "tmp"))
+    return dict(
+        os.environ, PATH=fake + os.pathsep + os.environ["PATH"], TMPDIR=os.path.join(work, "tmp")
+    )
 
 
 def test_modes(work):
@@ -82,17 +84,30 @@ def test_a_stop_while_gnuplot_draws(work, number):
     removes its folder, says so in one line and ends with 128 + n; the earlier picture stays. The
     moment gnuplot is being started is Python's own, as the start-up is."""
     drawer = shlex.quote(os.path.join(work, "drawer"))
-    environment = fake_gnuplot(work, "echo $$ >%s\nsleep 0.5\nkill -%d $PPID\nexec sleep 60\n" % (drawer, number))
+    environment = fake_gnuplot(
+        work, "echo $$ >%s\nsleep 0.5\nkill -%d $PPID\nexec sleep 60\n" % (drawer, number)
+    )
     with open(os.path.join(work, "s.png"), "wb") as earlier:
         earlier.write(b"earlier")
     # As from a terminal, the signal at its default however the tests are run: a background job's
     # ignored SIGINT would stay ignored, as it should.
-    done = picture(work, "s.png", env=environment, start_new_session=True,
-                   preexec_fn=lambda: signal.signal(number, signal.SIG_DFL))
-    assert (done.returncode, done.stderr) == (128 + number, b"study: stopped by %s\n" % signal.Signals(number).name.encode())
+    done = picture(
+        work,
+        "s.png",
+        env=environment,
+        start_new_session=True,
+        preexec_fn=lambda: signal.signal(number, signal.SIG_DFL),
+    )
+    assert (done.returncode, done.stderr) == (
+        128 + number,
+        b"study: stopped by %s\n" % signal.Signals(number).name.encode(),
+    )
     with open(os.path.join(work, "s.png"), "rb") as kept:
         assert kept.read() == b"earlier"
-    assert sorted(os.listdir(work)) == ["bin", "drawer", "s.png", "tmp"] and os.listdir(os.path.join(work, "tmp")) == []
+    assert (
+        sorted(os.listdir(work)) == ["bin", "drawer", "s.png", "tmp"]
+        and os.listdir(os.path.join(work, "tmp")) == []
+    )
     with open(os.path.join(work, "drawer")) as drawer:
         assert gone(int(drawer.read()))
 
@@ -109,7 +124,12 @@ def test_a_gnuplot_that_draws_nothing(work):
 def test_a_hangup_ignored_stays_ignored(work):
     """As under nohup: the command draws on and ends as done."""
     environment = fake_gnuplot(work, "kill -HUP $PPID\nprintf drawn >picture.png\n")
-    done = picture(work, "s.png", env=environment, preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+    done = picture(
+        work,
+        "s.png",
+        env=environment,
+        preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN),
+    )
     assert (done.returncode, done.stderr) == (0, b"")
     with open(os.path.join(work, "s.png"), "rb") as drawn:
         assert drawn.read().startswith(b"drawn")
@@ -122,16 +142,23 @@ def test_a_stop_at_any_moment_of_the_setter(repository):
     with open(path, "rb") as program:
         old = program.read()
     for delay in (0.1, 0.2, 0.3, 0.5):
-        setter = subprocess.Popen([os.path.join(repository, "build", "study"), "set", "N", str(nodes + 1)],
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        setter = subprocess.Popen(
+            [os.path.join(repository, "build", "study"), "set", "N", str(nodes + 1)],
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+        )
         time.sleep(delay)
         setter.send_signal(signal.SIGTERM)
         _, said = setter.communicate(timeout=LIMIT)
         with open(path, "rb") as program:
             now = program.read()
-        assert now == old or rod.parsed(now.decode("latin-1")) == dataclasses.replace(rod.parsed(old.decode("latin-1")), N=nodes + 1)
-        assert setter.returncode in (0, -signal.SIGTERM) or \
-            (setter.returncode, said) == (128 + signal.SIGTERM, b"study: stopped by SIGTERM\n")
+        assert now == old or rod.parsed(now.decode("latin-1")) == dataclasses.replace(
+            rod.parsed(old.decode("latin-1")), N=nodes + 1
+        )
+        assert setter.returncode in (0, -signal.SIGTERM) or (setter.returncode, said) == (
+            128 + signal.SIGTERM,
+            b"study: stopped by SIGTERM\n",
+        )
         assert not [name for name in os.listdir(repository) if name.startswith(".")]
         with open(path, "wb") as program:
             program.write(old)

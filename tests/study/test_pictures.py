@@ -41,11 +41,17 @@ def test_temperature_panels(grid):
         # To the rounding of a difference from a report that may have grown without bound, where
         # the report still holds a number.
         held = np.isfinite(history[n - 1])
-        np.testing.assert_allclose(at_nodes[held], (history[n - 1] - difference[:, 1])[held],
-                                   atol=1e-9 * max(1, np.abs(history[n - 1][held]).max(initial=0)))
+        np.testing.assert_allclose(
+            at_nodes[held],
+            (history[n - 1] - difference[:, 1])[held],
+            atol=1e-9 * max(1, np.abs(history[n - 1][held]).max(initial=0)),
+        )
         x = grid.L * np.arange(1, grid.N - 1)
-        np.testing.assert_allclose(difference[:, 1], history[n - 1] - exact.solution(grid, x, n * grid.time),
-                                   atol=1e-12 * max(abs(grid.Tmin), abs(grid.Tmax), abs(grid.Tstart)))
+        np.testing.assert_allclose(
+            difference[:, 1],
+            history[n - 1] - exact.solution(grid, x, n * grid.time),
+            atol=1e-12 * max(abs(grid.Tmin), abs(grid.Tmax), abs(grid.Tstart)),
+        )
         assert float(arrays["shown_time"][k]) == pytest.approx(n * grid.time)
     steady = panels["steady"][0]
     np.testing.assert_allclose(steady[[0, -1], 1], [grid.Tmin, grid.Tmax])
@@ -73,7 +79,12 @@ def test_a_large_map_is_drawn_in_as_many_cells_as_the_picture_shows():
     (cells,) = panels["map"]
     columns, rows = np.unique(cells[:, 0]), np.unique(cells[:, 1])
     assert len(columns) <= 200 and len(rows) <= 300 and len(cells) == len(columns) * len(rows)
-    assert settings["logarithmic"] and rows[0] == 1 and rows[-1] == grid.steps and columns[-1] == grid.interior
+    assert (
+        settings["logarithmic"]
+        and rows[0] == 1
+        and rows[-1] == grid.steps
+        and columns[-1] == grid.interior
+    )
     for low, high, places in ((2, 3, columns), (4, 5, rows)):
         bounds = np.unique(cells[:, [low, high]], axis=0)
         assert bounds[0, 0] == places[0] - 0.5 and bounds[-1, 1] == places[-1] + 0.5
@@ -82,35 +93,53 @@ def test_a_large_map_is_drawn_in_as_many_cells_as_the_picture_shows():
     np.testing.assert_allclose(cells[:, 6] ** 2 * np.sign(cells[:, 6]), chosen, atol=1e-9)
 
 
-@pytest.mark.parametrize("grid", [STORED, OTHER, based(N=3, time=700), based(N=300)],
-                         ids=["stored", "seven nodes", "three nodes, unstable", "three hundred nodes"])
+@pytest.mark.parametrize(
+    "grid",
+    [STORED, OTHER, based(N=3, time=700), based(N=300)],
+    ids=["stored", "seven nodes", "three nodes, unstable", "three hundred nodes"],
+)
 def test_stability_panels(grid):
     panels, settings, arrays = pictures.stability_picture(grid)
     (factors,) = panels["factors"]
     drawn = arrays["drawn_mode"]
     assert factors.shape[1] == len(drawn) + 1 and len(drawn) <= 43 and drawn[0] == 1
-    assert list(drawn[-3:]) == list(range(grid.interior - 2, grid.interior + 1))[-min(3, grid.interior):]
+    assert (
+        list(drawn[-3:])
+        == list(range(grid.interior - 2, grid.interior + 1))[-min(3, grid.interior) :]
+    )
     some = factors[::100]
-    np.testing.assert_allclose(some[:, 1:], np.abs([scheme.factors(grid, grid.factor_for(dt))[np.array(drawn) - 1]
-                                                    for dt in some[:, 0]]))
+    np.testing.assert_allclose(
+        some[:, 1:],
+        np.abs(
+            [scheme.factors(grid, grid.factor_for(dt))[np.array(drawn) - 1] for dt in some[:, 0]]
+        ),
+    )
     # The shortest mode reaches |g| = 1 at the limit, and every mode is below 1 before it.
     later = factors[:, 0] > grid.step_for(0.25)
-    assert np.interp(1, factors[later, -1], factors[later, 0]) == pytest.approx(stability.limit_step(grid), rel=1e-3)
+    assert np.interp(1, factors[later, -1], factors[later, 0]) == pytest.approx(
+        stability.limit_step(grid), rel=1e-3
+    )
     below = factors[:, 0] < stability.limit_step(grid)
     assert (factors[below, 1:] <= 1 + 1e-12).all()
     assert factors[0, 0] == 0 and factors[-1, 0] > max(grid.time, stability.limit_step(grid))
     (closeup,) = panels["closeup"]
     assert closeup[0, 0] < grid.step_for(0.5) < stability.limit_step(grid) < closeup[-1, 0]
-    np.testing.assert_allclose(closeup[:, -1], np.interp(closeup[:, 0], factors[:, 0], factors[:, -1]), atol=0.01)
+    np.testing.assert_allclose(
+        closeup[:, -1], np.interp(closeup[:, 0], factors[:, 0], factors[:, -1]), atol=0.01
+    )
     # The runs below, above and at the limit, and the program's own, which is its report.
     for k, dt in enumerate(stability.tried(grid) + (grid.time,)):
         stepped = scheme.stepped(grid, stability.RUNS, grid.factor_for(dt))
         profile, distance = panels["profiles"][k], panels["distance"][k]
-        assert arrays["run_label"][k].startswith("%g, " % (stability.shown_limit(grid)[1] if k == 2 else dt))
+        assert arrays["run_label"][k].startswith(
+            "%g, " % (stability.shown_limit(grid)[1] if k == 2 else dt)
+        )
         if np.isnan(profile[:, 1]).all():
             assert arrays["run_label"][k].split(",")[0] in settings["profile_note"]
         else:
-            np.testing.assert_allclose(profile[1:-1, 1], stepped[stability.AFTER - 1], rtol=1e-9, atol=1e-9)
+            np.testing.assert_allclose(
+                profile[1:-1, 1], stepped[stability.AFTER - 1], rtol=1e-9, atol=1e-9
+            )
             assert settings["low"] < profile[:, 1].min() and profile[:, 1].max() < settings["high"]
         far = np.abs(stepped - grid.line[1:-1]).max(axis=1)[distance[1:, 0].astype(int) - 1]
         np.testing.assert_array_equal(distance[:, 0], np.arange(0, stability.RUNS + 1, 4))
@@ -119,12 +148,22 @@ def test_stability_panels(grid):
         np.testing.assert_array_equal(np.isfinite(distance[1:, 1]), finite)
         np.testing.assert_allclose(distance[1:, 1][finite], far[finite], rtol=1e-6, atol=1e-9)
     if not np.isnan(panels["profiles"][3][:, 1]).all():
-        np.testing.assert_allclose(panels["profiles"][3][1:-1, 1], scheme.stepped(grid, stability.AFTER)[-1], rtol=1e-9)
+        np.testing.assert_allclose(
+            panels["profiles"][3][1:-1, 1], scheme.stepped(grid, stability.AFTER)[-1], rtol=1e-9
+        )
 
 
-@pytest.mark.parametrize("grid", [BASE, based(Tstart=100.0), based(N=3), based(time=700),
-                                  based(N=11, L=2.7, C=0.83, K=0.0137, time=37, Tstart=250.3)],
-                         ids=["twenty nodes", "warming only", "three nodes", "unstable", "a start of 250.3"])
+@pytest.mark.parametrize(
+    "grid",
+    [
+        BASE,
+        based(Tstart=100.0),
+        based(N=3),
+        based(time=700),
+        based(N=11, L=2.7, C=0.83, K=0.0137, time=37, Tstart=250.3),
+    ],
+    ids=["twenty nodes", "warming only", "three nodes", "unstable", "a start of 250.3"],
+)
 def test_the_colour_map(grid):
     """Its scale spans the changes reached and at most a quarter more, white at the start; its
     labels are temperatures the interior reaches, in order, each where its colour is."""
@@ -136,25 +175,37 @@ def test_the_colour_map(grid):
     assert colours.max() - colours.min() >= 0.5 * (high - low)
     # The stops at even places, white the fifth colour of nine, at no change.
     stops = [int(stop.split()[0]) for stop in settings["palette"].split(", ")]
-    assert stops == list(range(stops[0], stops[-1] + 1)) and stops[0] * high == pytest.approx(stops[-1] * low)
+    assert stops == list(range(stops[0], stops[-1] + 1)) and stops[0] * high == pytest.approx(
+        stops[-1] * low
+    )
     assert ('0 "%s"' % pictures.STOPS[4] in settings["palette"]) == (low <= 0 <= high)
     labels, at = np.array(arrays["colour_label"], dtype=float), np.array(arrays["colour_at"])
     assert len(set(labels)) >= 3 and (np.diff(at) > 0).all()
-    np.testing.assert_allclose(labels, grid.Tstart + np.sign(at) * at ** 2, rtol=1e-9)
+    np.testing.assert_allclose(labels, grid.Tstart + np.sign(at) * at**2, rtol=1e-9)
     if not settings["clipped_note"]:
         assert history.min() <= labels.min() and labels.max() <= history.max()
 
 
-@pytest.mark.parametrize("grid, note", [(BASE, ""), (based(N=300), "modes 296 to 298 lie within")],
-                         ids=["twenty nodes", "three hundred nodes"])
+@pytest.mark.parametrize(
+    "grid, note",
+    [(BASE, ""), (based(N=300), "modes 296 to 298 lie within")],
+    ids=["twenty nodes", "three hundred nodes"],
+)
 def test_the_closeup_says_where_its_lines_meet(grid, note):
     _, settings, _ = pictures.stability_picture(grid)
-    assert settings["closeup_note"].startswith(note) and bool(note) == bool(settings["closeup_note"])
+    assert settings["closeup_note"].startswith(note) and bool(note) == bool(
+        settings["closeup_note"]
+    )
 
 
-@pytest.mark.parametrize("grid, empty", [(based(Tmin=200, Tmax=200, Tstart=200.0), "5 of the 5 are"),
-                                         (based(N=3, Tmin=100, Tmax=400, Tstart=250.0), "1 of the 5 is")],
-                         ids=["one temperature throughout", "three nodes started on the line"])
+@pytest.mark.parametrize(
+    "grid, empty",
+    [
+        (based(Tmin=200, Tmax=200, Tstart=200.0), "5 of the 5 are"),
+        (based(N=3, Tmin=100, Tmax=400, Tstart=250.0), "1 of the 5 is"),
+    ],
+    ids=["one temperature throughout", "three nodes started on the line"],
+)
 def test_a_panel_with_nothing_to_show_says_so(grid, empty):
     """A rod whose start is its straight line: every panel is drawn, and those with nothing to
     show say so within them. The finer grids of three nodes started on the line are not."""
@@ -171,9 +222,17 @@ def test_a_run_that_leaves_its_range_says_so():
     grid = based(time=700)
     history = scheme.stepped(grid)
     _, settings, _ = pictures.temperature(grid, history)
-    assert settings["clipped_note"] == "the report leaves this range, reaching %g to %g: it is unstable" % (
-        history.min(), history.max())
-    assert settings["low"] < 100 and settings["high"] > 400 and settings["high"] - settings["low"] < 400
+    assert settings[
+        "clipped_note"
+    ] == "the report leaves this range, reaching %g to %g: it is unstable" % (
+        history.min(),
+        history.max(),
+    )
+    assert (
+        settings["low"] < 100
+        and settings["high"] > 400
+        and settings["high"] - settings["low"] < 400
+    )
     assert settings["map_note"]
     assert not pictures.temperature(BASE, scheme.stepped(BASE))[1]["clipped_note"]
 
@@ -188,19 +247,30 @@ def test_labels_are_thinned(nodes, steps):
 
 
 # Five steps, so that a short rod has not settled beyond a double's precision by then.
-@pytest.mark.parametrize("grid", [based(time=int(1.1 * BASE.step_for(BASE.limit)) + 1, steps=5),
-                                  based(time=BASE.step_for((0.5 + BASE.limit) / 2), steps=5)],
-                         ids=["above the limit", "between 1/2 and the limit"])
+@pytest.mark.parametrize(
+    "grid",
+    [
+        based(time=int(1.1 * BASE.step_for(BASE.limit)) + 1, steps=5),
+        based(time=BASE.step_for((0.5 + BASE.limit) / 2), steps=5),
+    ],
+    ids=["above the limit", "between 1/2 and the limit"],
+)
 def test_unstable_runs_are_told_in_the_convergence_picture(grid):
     """A series with runs that have no point says within its panel how many are unstable, and
     draws its slope-2 guide from a series of two points or more."""
     panels, settings, _ = pictures.convergence(grid)
     unstable = sum(d is None for _, _, d in refinement.grids(grid))
-    assert unstable and settings["spacing_note"].startswith("%d of the %d grids at the program's mnoj %s unstable" % (
-        unstable, refinement.GRIDS, "is" if unstable == 1 else "are"))
+    assert unstable and settings["spacing_note"].startswith(
+        "%d of the %d grids at the program's mnoj %s unstable"
+        % (unstable, refinement.GRIDS, "is" if unstable == 1 else "are")
+    )
     timed = sum(d is None for _, _, d in refinement.in_time(grid))
-    assert settings["time_note"] == ("%d of the %d time steps %s unstable" % (timed, refinement.GRIDS, "is" if timed == 1 else "are")
-                                     if timed else "")
+    assert settings["time_note"] == (
+        "%d of the %d time steps %s unstable"
+        % (timed, refinement.GRIDS, "is" if timed == 1 else "are")
+        if timed
+        else ""
+    )
     (x0, _), (x1, _) = panels["spacing_guide"][0]
     assert x0 != x1
 
@@ -216,13 +286,23 @@ def test_every_picture_drawn_whole(work):
     for name, given in (("temperature", heat), ("stability", None), ("convergence", None)):
         with open(os.path.join(work, name + ".png"), "wb") as earlier:
             earlier.write(b"earlier")
-        started.append(subprocess.Popen([STUDY, "picture", name, name + ".png"], cwd=work,
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE))
+        started.append(
+            subprocess.Popen(
+                [STUDY, "picture", name, name + ".png"],
+                cwd=work,
+                stdin=subprocess.PIPE,
+                stdout=subprocess.PIPE,
+                stderr=subprocess.PIPE,
+            )
+        )
         started[-1].stdin.write(heat if given else b"")
         started[-1].stdin.close()
     for process in started:
-        assert (process.wait(timeout=LIMIT), process.stdout.read(), process.stderr.read()) == (0, b"", b"")
+        assert (process.wait(timeout=LIMIT), process.stdout.read(), process.stderr.read()) == (
+            0,
+            b"",
+            b"",
+        )
     for name in ("temperature", "stability", "convergence"):
         with open(os.path.join(work, name + ".png"), "rb") as png:
             data = png.read()
@@ -237,8 +317,11 @@ def test_a_refused_report_leaves_the_earlier_picture(work):
     cut = b"".join(run([HEAT]).stdout.splitlines(keepends=True)[:-1])
     done = draw(["temperature", "t.png"], work, cut)
     assert done.returncode == 1
-    assert done.stderr == (b"study: it ends after %d lines, not %d\n" % (STORED.steps - 1, STORED.steps)
-                           if STORED.steps > 1 else b"study: no report on standard input\n")
+    assert done.stderr == (
+        b"study: it ends after %d lines, not %d\n" % (STORED.steps - 1, STORED.steps)
+        if STORED.steps > 1
+        else b"study: no report on standard input\n"
+    )
     with open(path, "rb") as kept:
         assert kept.read() == b"earlier"
     assert os.listdir(work) == ["t.png"]
@@ -266,11 +349,16 @@ def test_the_users_settings_change_no_byte(work):
     with open(fonts, "w") as out:
         out.write(FONTS)
     drawn = []
-    for environment in (os.environ, dict(os.environ, HOME=home),
-                        dict(os.environ, XDG_CONFIG_HOME=os.path.join(home, ".config")),
-                        dict(os.environ, FONTCONFIG_FILE=fonts, LC_ALL="de_DE.UTF-8")):
+    for environment in (
+        os.environ,
+        dict(os.environ, HOME=home),
+        dict(os.environ, XDG_CONFIG_HOME=os.path.join(home, ".config")),
+        dict(os.environ, FONTCONFIG_FILE=fonts, LC_ALL="de_DE.UTF-8"),
+    ):
         name = os.path.join(work, "%d.png" % len(drawn))
-        drawn.append((name, subprocess.Popen([STUDY, "picture", "convergence", name], env=environment)))
+        drawn.append(
+            (name, subprocess.Popen([STUDY, "picture", "convergence", name], env=environment))
+        )
     pictures_drawn = []
     for name, process in drawn:
         assert process.wait(timeout=LIMIT) == 0
@@ -280,9 +368,18 @@ def test_the_users_settings_change_no_byte(work):
 
 
 def test_a_closed_standard_input(work):
-    done = subprocess.run([STUDY, "picture", "temperature", "t.png"], cwd=work, stdin=subprocess.DEVNULL,
-                          capture_output=True, timeout=LIMIT, preexec_fn=lambda: os.close(0))
-    assert (done.returncode, done.stderr) == (1, b"study: standard input could not be read: Bad file descriptor\n")
+    done = subprocess.run(
+        [STUDY, "picture", "temperature", "t.png"],
+        cwd=work,
+        stdin=subprocess.DEVNULL,
+        capture_output=True,
+        timeout=LIMIT,
+        preexec_fn=lambda: os.close(0),
+    )
+    assert (done.returncode, done.stderr) == (
+        1,
+        b"study: standard input could not be read: Bad file descriptor\n",
+    )
     assert os.listdir(work) == []
 
 
@@ -294,10 +391,16 @@ def test_a_picture_keeps_what_it_is_drawn_from(work):
         data = png.read()
     chunks, at = [], 8
     while at < len(data):
-        (size,) = struct.unpack(">I", data[at:at + 4])
-        assert struct.unpack(">I", data[at + 8 + size:at + 12 + size])[0] == zlib.crc32(data[at + 4:at + 8 + size])
-        chunks.append(data[at + 4:at + 8])
+        (size,) = struct.unpack(">I", data[at : at + 4])
+        assert struct.unpack(">I", data[at + 8 + size : at + 12 + size])[0] == zlib.crc32(
+            data[at + 4 : at + 8 + size]
+        )
+        chunks.append(data[at + 4 : at + 8])
         at += 12 + size
     assert chunks[:2] == [b"IHDR", b"tEXt"] and chunks[-1] == b"IEND"
-    assert pictures.drawn_from(path) == pictures.digest("stability", pictures.stability_picture(STORED))
-    assert pictures.digest("stability", pictures.stability_picture(based(N=STORED.N + 1))) != pictures.drawn_from(path)
+    assert pictures.drawn_from(path) == pictures.digest(
+        "stability", pictures.stability_picture(STORED)
+    )
+    assert pictures.digest(
+        "stability", pictures.stability_picture(based(N=STORED.N + 1))
+    ) != pictures.drawn_from(path)

@@ -26,18 +26,30 @@ def respelt(line, word, new):
     return b"\n".join(lines) + b"\n"
 
 
-@pytest.mark.parametrize("name, data", [
-    ("no trailing spaces", b"\n".join(line.rstrip() for line in LINES) + b"\n"),
-    ("CRLF", b"\r\n".join(LINES) + b"\r\n"),
-    ("blank lines after the end", TEXT + b"\n\n  \n"),
-    ("tabs", TEXT.replace(b" ", b"\t")),
-    ("an exponent, as 2e2", respelt(1, 0, LINES[0].split()[0] + b"e0")),
-    ("leading zeros, as 0200", respelt(1, 0, b"00" + LINES[0].split()[0])),
-    ("a plus, as +200", respelt(1, 0, b"+" + LINES[0].split()[0])),
-    # As long as the bound on the input lets it be, up to a thousand characters.
-    ("a long value", respelt(1, 0, (LINES[0].split()[0] + (b"" if b"." in LINES[0].split()[0] else b"."))
-                             .ljust(min(1000, STORED.input_limit - len(TEXT)), b"0"))),
-], ids=lambda value: value if isinstance(value, str) else "")
+@pytest.mark.parametrize(
+    "name, data",
+    [
+        ("no trailing spaces", b"\n".join(line.rstrip() for line in LINES) + b"\n"),
+        ("CRLF", b"\r\n".join(LINES) + b"\r\n"),
+        ("blank lines after the end", TEXT + b"\n\n  \n"),
+        ("tabs", TEXT.replace(b" ", b"\t")),
+        ("an exponent, as 2e2", respelt(1, 0, LINES[0].split()[0] + b"e0")),
+        ("leading zeros, as 0200", respelt(1, 0, b"00" + LINES[0].split()[0])),
+        ("a plus, as +200", respelt(1, 0, b"+" + LINES[0].split()[0])),
+        # As long as the bound on the input lets it be, up to a thousand characters.
+        (
+            "a long value",
+            respelt(
+                1,
+                0,
+                (LINES[0].split()[0] + (b"" if b"." in LINES[0].split()[0] else b".")).ljust(
+                    min(1000, STORED.input_limit - len(TEXT)), b"0"
+                ),
+            ),
+        ),
+    ],
+    ids=lambda value: value if isinstance(value, str) else "",
+)
 def test_spellings_read_as_the_report(name, data):
     np.testing.assert_array_equal(report.read(STORED, data), ROWS)
 
@@ -49,9 +61,12 @@ LAST = STORED.steps
 
 def short(lines):
     """The report cut after LINES lines, and why it is refused."""
-    return (b"".join(line + b"\n" for line in LINES[:lines]),
-            "it ends after %s, not %d" % (forms.counted(lines, "line"), STORED.steps) if lines else
-            "no report on standard input")
+    return (
+        b"".join(line + b"\n" for line in LINES[:lines]),
+        "it ends after %s, not %d" % (forms.counted(lines, "line"), STORED.steps)
+        if lines
+        else "no report on standard input",
+    )
 
 
 OUTSIDE = "line %d holds a value outside the range %g to %g of every report" % (LAST, LOW, HIGH)
@@ -62,18 +77,30 @@ REFUSED = [
     short(STORED.steps - 1),
     (TEXT + LINES[0] + b"\n", "more than %d lines" % STORED.steps),
     (b"\n" + TEXT, "more than %d lines" % STORED.steps),
-    (respelt(LAST, 0, b"200 7"), "line %d holds %d values, not %d" % (LAST, STORED.interior + 1, STORED.interior)),
+    (
+        respelt(LAST, 0, b"200 7"),
+        "line %d holds %d values, not %d" % (LAST, STORED.interior + 1, STORED.interior),
+    ),
     (respelt(LAST, 0, b"abc"), "line %d holds a word that is not a number" % LAST),
     (respelt(LAST, 0, b"0x10"), "line %d holds a word that is not a number" % LAST),
     (respelt(LAST, 0, b"\x1b[31m"), "line %d holds \\x1b, which no report holds" % LAST),
-    (b"x" * STORED.input_limit, "%s bytes or more, longer than any report" % format(STORED.input_limit, ",")),
+    (
+        b"x" * STORED.input_limit,
+        "%s bytes or more, longer than any report" % format(STORED.input_limit, ","),
+    ),
     # Cut short within its last line, or just before its last line break.
     (TEXT[:-1], "the report is cut short within its last line"),
     (TEXT[:-3], "the report is cut short within its last line"),
     (TEXT + b"\n\n  ", "the report is cut short within its last line"),
     # Only spaces and tabs part the values, and only LF or CRLF end a line.
-    (respelt(LAST, 0, FIRST.encode() + b"\x0b"), "line %d holds \\x0b, which no report holds" % LAST),
-    (respelt(LAST, 0, FIRST.encode() + b"\x0c"), "line %d holds \\x0c, which no report holds" % LAST),
+    (
+        respelt(LAST, 0, FIRST.encode() + b"\x0b"),
+        "line %d holds \\x0b, which no report holds" % LAST,
+    ),
+    (
+        respelt(LAST, 0, FIRST.encode() + b"\x0c"),
+        "line %d holds \\x0c, which no report holds" % LAST,
+    ),
     (respelt(LAST, 0, FIRST.encode() + b"\r"), "line %d holds \\x0d, which no report holds" % LAST),
     (TEXT.replace(b"\n", b"\r\r\n"), "line 1 holds \\x0d"),
     (b"\r" + TEXT, "line 1 holds \\x0d"),
@@ -82,10 +109,15 @@ REFUSED = [
 ]
 # Where every weight is non-negative, no report leaves the range of the ends and the start.
 if STORED.averages:
-    REFUSED += [(respelt(LAST, 0, spelt), OUTSIDE) for spelt in (b"1" * 21, b"%.17g" % np.nextafter(LOW, -1), b"1e999", b"nan")]
+    REFUSED += [
+        (respelt(LAST, 0, spelt), OUTSIDE)
+        for spelt in (b"1" * 21, b"%.17g" % np.nextafter(LOW, -1), b"1e999", b"nan")
+    ]
 
 
-@pytest.mark.parametrize("data, why", REFUSED, ids=["%d: %s" % (k, why[:40]) for k, (_, why) in enumerate(REFUSED)])
+@pytest.mark.parametrize(
+    "data, why", REFUSED, ids=["%d: %s" % (k, why[:40]) for k, (_, why) in enumerate(REFUSED)]
+)
 def test_refused(data, why):
     with pytest.raises(Refused) as refusal:
         report.read(STORED, data)
@@ -115,9 +147,13 @@ def test_an_unstable_report_is_read_as_it_is():
     assert grid.mnoj > 0.5
     data = b"".join(b"%d " % (1000 * i) * grid.interior + b"\n" for i in range(1, grid.steps + 1))
     assert report.read(grid, data)[-1, 0] == 1000 * grid.steps
-    spelt = report.read(grid, data.replace(b"1000 ", b"inf -inf nan -nan ", 1).replace(b"1000 " * 3, b"", 1))
+    spelt = report.read(
+        grid, data.replace(b"1000 ", b"inf -inf nan -nan ", 1).replace(b"1000 " * 3, b"", 1)
+    )
     assert np.isposinf(spelt[0, 0]) and np.isneginf(spelt[0, 1]) and np.isnan(spelt[0, 2:4]).all()
     grown = based(time=2000, steps=1000)
     history = scheme.stepped(grown)
     assert not np.isfinite(history).all()
-    np.testing.assert_array_equal(report.read(grown, report.format_report(history).encode()), report.printed(history))
+    np.testing.assert_array_equal(
+        report.read(grown, report.format_report(history).encode()), report.printed(history)
+    )

@@ -31,11 +31,17 @@ def test_stepping_prints_the_programs_report():
 def test_closed_form_prints_the_programs_report():
     """Where the run stays within a double and no value lies on a rounding boundary; where it does
     not, the study says so, and which line differs first."""
-    closed = report.format_report(scheme.closed_form(STORED, np.arange(1, STORED.steps + 1))).encode()
+    closed = report.format_report(
+        scheme.closed_form(STORED, np.arange(1, STORED.steps + 1))
+    ).encode()
     found = figures.study(STORED)
     assert (closed == run([HEAT]).stdout) == found["same_bytes"]
     if not found["same_bytes"]:
-        first = next(k for k, (a, b) in enumerate(zip(closed.split(b"\n"), run([HEAT]).stdout.split(b"\n"))) if a != b)
+        first = next(
+            k
+            for k, (a, b) in enumerate(zip(closed.split(b"\n"), run([HEAT]).stdout.split(b"\n")))
+            if a != b
+        )
         assert found["first_differing"] == first + 1 and (found["overflows"] or not found["margin"])
 
 
@@ -45,8 +51,11 @@ def test_each_mode_shrinks_by_its_factor(grid):
     # The modes are orthogonal: sum_i sin(j pi i / M) sin(k pi i / M) = M / 2 when j = k.
     amplitudes = (history - grid.line[1:-1]) @ modes(grid).T * 2 / grid.M
     np.testing.assert_allclose(amplitudes[0], scheme.coefficients(grid), atol=1e-9)
-    np.testing.assert_allclose(amplitudes[1:], amplitudes[:-1] * scheme.factors(grid),
-                               atol=1e-9 * abs(grid.Tmax - grid.Tmin))
+    np.testing.assert_allclose(
+        amplitudes[1:],
+        amplitudes[:-1] * scheme.factors(grid),
+        atol=1e-9 * abs(grid.Tmax - grid.Tmin),
+    )
 
 
 @pytest.mark.parametrize("nodes", [3, 4, 20, 101])
@@ -64,5 +73,6 @@ def test_the_limit(nodes):
 def test_swapping_the_ends_mirrors_the_report():
     swapped = based(Tmin=BASE.Tmax, Tmax=BASE.Tmin)
     np.testing.assert_allclose(scheme.stepped(swapped), scheme.stepped(BASE)[:, ::-1], atol=1e-9)
-    np.testing.assert_allclose(scheme.closed_form(swapped, [1, 40]),
-                               scheme.closed_form(BASE, [1, 40])[:, ::-1], atol=1e-9)
+    np.testing.assert_allclose(
+        scheme.closed_form(swapped, [1, 40]), scheme.closed_form(BASE, [1, 40])[:, ::-1], atol=1e-9
+    )

@@ -11,8 +11,15 @@ from study import exact, pictures, refinement, rod, scheme, sources, tables
 
 def second_difference(grid):
     """The matrix of a dt / dx^2 (T[i-1] - 2 T[i] + T[i+1]) / dt on the interior, ends held."""
-    return grid.a / grid.L ** 2 * (np.diag(np.full(grid.interior - 1, 1.0), -1) - 2 * np.eye(grid.interior)
-                                   + np.diag(np.full(grid.interior - 1, 1.0), 1))
+    return (
+        grid.a
+        / grid.L**2
+        * (
+            np.diag(np.full(grid.interior - 1, 1.0), -1)
+            - 2 * np.eye(grid.interior)
+            + np.diag(np.full(grid.interior - 1, 1.0), 1)
+        )
+    )
 
 
 @pytest.mark.parametrize("grid", [BASE, based(N=9, Tstart=320.0, steps=40), based(N=4, steps=5)])
@@ -25,10 +32,14 @@ def test_the_time_stepping_part_against_the_grid_integrated_exactly(grid):
     start = exact.coefficient(grid, j) @ modes(grid)
     A = second_difference(grid)
     rates, vectors = np.linalg.eigh(A)
-    stepped = [np.linalg.matrix_power(np.eye(grid.interior) + grid.time * A, n) @ start for n in steps]
+    stepped = [
+        np.linalg.matrix_power(np.eye(grid.interior) + grid.time * A, n) @ start for n in steps
+    ]
     continuous = [vectors @ (np.exp(rates * n * grid.time) * (vectors.T @ start)) for n in steps]
     scale = abs(grid.Tmax - grid.Tmin) + abs(grid.Tstart - grid.Tmin)
-    np.testing.assert_allclose(sources.split(grid, steps)[1], np.array(stepped) - continuous, atol=1e-9 * scale)
+    np.testing.assert_allclose(
+        sources.split(grid, steps)[1], np.array(stepped) - continuous, atol=1e-9 * scale
+    )
 
 
 # The halvings of the spacing after which the grid has at least 16 intervals, where the orders
@@ -40,7 +51,7 @@ def test_the_spacing_part_shrinks_with_the_square_of_the_spacing():
     """At one time, on the same rod with the spacing halved twice: the grid's own decay comes a
     quarter nearer the heat equation's each time."""
     # Late enough that the layers are a spacing wide, where the solution is smooth on the grid.
-    t = max(BASE.steps * BASE.time, BASE.L ** 2 / BASE.a)
+    t = max(BASE.steps * BASE.time, BASE.L**2 / BASE.a)
     sizes = []
     for k in range(FINE, FINE + 3):
         grid = BASE.with_grid(k, BASE.time)
@@ -53,9 +64,10 @@ def test_the_spacing_part_shrinks_with_the_square_of_the_spacing():
 def test_the_coefficients_differ_like_the_square_of_the_spacing():
     """beta_j - b_j, the grid's sampling of the start against the series', shrinks with dx^2 for
     the slowest modes."""
-    gaps = [np.abs(scheme.coefficients(grid)[:2] - exact.coefficient(grid, np.arange(1, 3)))
-            for grid in (BASE.with_grid(k, BASE.time)
-                         for k in range(FINE, FINE + 3))]
+    gaps = [
+        np.abs(scheme.coefficients(grid)[:2] - exact.coefficient(grid, np.arange(1, 3)))
+        for grid in (BASE.with_grid(k, BASE.time) for k in range(FINE, FINE + 3))
+    ]
     held = np.abs(exact.coefficient(BASE, np.arange(1, 3))) > 0
     np.testing.assert_allclose((np.array(gaps[:-1]) / gaps[1:])[:, held], 4, rtol=0.05)
 
@@ -74,7 +86,11 @@ def test_no_coefficient_part_for_a_start_that_is_a_grid_mode():
     # What is left is the rate: 50 sin(2 pi i / M) (g_2^n - exp(-lambda_2 t)).
     n = np.arange(1, SINE.steps + 1)[:, None]
     g = 1 - 4 * SINE.mnoj * np.sin(np.pi / SINE.M) ** 2
-    rate = 50 * np.sin(2 * np.pi * i / SINE.M) * (g ** n - np.exp(-SINE.a * (2 * np.pi / SINE.length) ** 2 * n))
+    rate = (
+        50
+        * np.sin(2 * np.pi * i / SINE.M)
+        * (g**n - np.exp(-SINE.a * (2 * np.pi / SINE.length) ** 2 * n))
+    )
     np.testing.assert_allclose(parts[1] + parts[2], rate, atol=1e-12)
 
 
@@ -83,15 +99,17 @@ def test_the_time_stepping_part_shrinks_like_the_time_step():
     first = max(0, math.ceil(math.log2(BASE.mnoj / 0.25)))
     sizes = []
     for k in range(first, first + 4):
-        run = BASE.with_time_step(BASE.time / 2 ** k)
-        sizes.append(np.abs(sources.split(run, [BASE.steps * 2 ** k])[1]).max())
+        run = BASE.with_time_step(BASE.time / 2**k)
+        sizes.append(np.abs(sources.split(run, [BASE.steps * 2**k])[1]).max())
     ratios = np.array(sizes[:-1]) / np.array(sizes[1:])
     np.testing.assert_allclose(ratios, 2, rtol=0.02)
 
 
 def test_the_orders_tend_to_1_and_2():
     assert refinement.orders(refinement.in_time(BASE))[-1] == pytest.approx(1, abs=0.02)
-    assert refinement.orders(refinement.grids(BASE, refinement.SIXTH))[-1] == pytest.approx(2, abs=0.05)
+    assert refinement.orders(refinement.grids(BASE, refinement.SIXTH))[-1] == pytest.approx(
+        2, abs=0.05
+    )
     for grid, count, _ in refinement.grids(BASE, refinement.SIXTH):
         assert grid.mnoj == pytest.approx(1 / 6)
     times = {count * grid.time for grid, count, _ in refinement.grids(BASE, refinement.SIXTH)}
@@ -104,8 +122,11 @@ def test_the_convergence_picture_plots_the_tables(grid):
 
     def column(table, k):
         return [float(row.split("|")[k]) for row in table[2:]]
+
     # The grids stable at the program's mnoj, where the table gives a difference.
-    refined = [row for row in tables.refinement_table(grid) if row.split("|")[5].strip() != "unstable"]
+    refined = [
+        row for row in tables.refinement_table(grid) if row.split("|")[5].strip() != "unstable"
+    ]
     if refined[2:]:
         np.testing.assert_allclose(panels["program"][0][:, 0], column(refined, 1))
         np.testing.assert_allclose(panels["program"][0][:, 1], column(refined, 5), rtol=5e-3)
@@ -114,8 +135,9 @@ def test_the_convergence_picture_plots_the_tables(grid):
     sixth = tables.sixth_table(grid)
     np.testing.assert_allclose(panels["sixth"][0][:, 1], column(sixth, 5), rtol=5e-3)
     timed = [row for row in tables.time_table(grid) if row.split("|")[4].strip() != "unstable"]
-    np.testing.assert_allclose(panels["time"][0], np.column_stack((column(timed, 1), column(timed, 4))),
-                               rtol=5e-3)
+    np.testing.assert_allclose(
+        panels["time"][0], np.column_stack((column(timed, 1), column(timed, 4))), rtol=5e-3
+    )
     for name, slope in (("spacing_guide", 2), ("time_guide", 1)):
         (x0, y0), (x1, y1) = panels[name][0]
         assert np.log(y1 / y0) / np.log(x1 / x0) == pytest.approx(slope)

@@ -17,7 +17,9 @@ BUILD = os.path.dirname(HEAT)
 def registered(work):
     """The tests as CTest lists them, read from a copy of the build's test files, since a
     listing rewrites the build's log of the suite that is running it."""
-    for held in glob.glob(os.path.join(BUILD, "CTestTestfile.cmake")) + glob.glob(os.path.join(BUILD, "*", "CTestTestfile.cmake")):
+    for held in glob.glob(os.path.join(BUILD, "CTestTestfile.cmake")) + glob.glob(
+        os.path.join(BUILD, "*", "CTestTestfile.cmake")
+    ):
         copy = os.path.join(work, os.path.relpath(held, BUILD))
         os.makedirs(os.path.dirname(copy), exist_ok=True)
         shutil.copy(held, copy)
@@ -36,7 +38,7 @@ def test_every_test_file_runs_once_unfiltered(registered):
     run_files = sorted(word for command in commands for word in command if word.endswith(".py"))
     assert run_files == files
     for command in commands:
-        options = command[command.index("pytest") + 1:]
+        options = command[command.index("pytest") + 1 :]
         assert not {"-k", "-m", "--deselect", "--lf", "-x"} & set(options), command
 
 

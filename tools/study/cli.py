@@ -23,7 +23,7 @@ def emit(data):
     data = data.encode()
     try:
         while data:
-            data = data[os.write(1, data):]
+            data = data[os.write(1, data) :]
     except OSError as error:
         raise Refused("standard output could not be written: %s" % error.strerror)
 
@@ -55,7 +55,9 @@ def table(options):
 def picture(options):
     grid, _ = built()
     panels, reads = pictures.PICTURES[options.name]
-    pictures.draw(options.name, panels(grid, report_read(grid)) if reads else panels(grid), options.path)
+    pictures.draw(
+        options.name, panels(grid, report_read(grid)) if reads else panels(grid), options.path
+    )
 
 
 def refresh(options):
@@ -71,7 +73,9 @@ def closed_form(options):
 def png(path):
     """A picture's path, which must name a PNG file."""
     if not path.endswith(".png") or os.path.basename(path) == ".png":
-        raise argparse.ArgumentTypeError("a picture is a PNG file, whose name ends in .png, not %s" % forms.quoted(path))
+        raise argparse.ArgumentTypeError(
+            "a picture is a PNG file, whose name ends in .png, not %s" % forms.quoted(path)
+        )
     return path
 
 
@@ -82,31 +86,56 @@ class Parser(argparse.ArgumentParser):
 
 
 def parser():
-    top = Parser(prog="study", description="The numerical study of the heat program, run from the top of "
-                 "its repository; docs/analysis.md shows what each verb gives.", epilog="tables: %s. pictures: %s. "
-                 "parameters of set: %s." % (", ".join(tables.TABLES), ", ".join(pictures.PICTURES), ", ".join(rod.TYPES)))
+    top = Parser(
+        prog="study",
+        description="The numerical study of the heat program, run from the top of "
+        "its repository; docs/analysis.md shows what each verb gives.",
+        epilog="tables: %s. pictures: %s. "
+        "parameters of set: %s."
+        % (", ".join(tables.TABLES), ", ".join(pictures.PICTURES), ", ".join(rod.TYPES)),
+    )
     verbs = top.add_subparsers(dest="verb", metavar="VERB", required=True)
-    verbs.add_parser("figures", help="every figure and condition the documents state, as name value lines") \
-        .set_defaults(run=lambda options: emit(lines(figures.lines(figures.study(built()[0])))))
-    verb = verbs.add_parser("table", help="one of the study's tables, in Markdown; accuracy reads the report "
-                            "on standard input")
+    verbs.add_parser(
+        "figures", help="every figure and condition the documents state, as name value lines"
+    ).set_defaults(run=lambda options: emit(lines(figures.lines(figures.study(built()[0])))))
+    verb = verbs.add_parser(
+        "table",
+        help="one of the study's tables, in Markdown; accuracy reads the report "
+        "on standard input",
+    )
     verb.add_argument("name", choices=tables.TABLES)
     verb.set_defaults(run=table)
-    verbs.add_parser("closed-form", help="the report, from the scheme's closed form").set_defaults(run=closed_form)
-    verb = verbs.add_parser("picture", help="draws one of the study's pictures, a PNG; temperature reads the "
-                            "report on standard input")
+    verbs.add_parser("closed-form", help="the report, from the scheme's closed form").set_defaults(
+        run=closed_form
+    )
+    verb = verbs.add_parser(
+        "picture",
+        help="draws one of the study's pictures, a PNG; temperature reads the "
+        "report on standard input",
+    )
     verb.add_argument("name", choices=pictures.PICTURES)
     verb.add_argument("path", metavar="PATH.png", type=png)
     verb.set_defaults(run=picture)
-    verb = verbs.add_parser("refresh", help="brings the documents and their pictures up to date with the "
-                            "parameters")
-    verb.add_argument("--check", action="store_true", help="prints a diff of each stale document and names each "
-                      "stale picture, changing nothing")
+    verb = verbs.add_parser(
+        "refresh", help="brings the documents and their pictures up to date with the " "parameters"
+    )
+    verb.add_argument(
+        "--check",
+        action="store_true",
+        help="prints a diff of each stale document and names each "
+        "stale picture, changing nothing",
+    )
     verb.set_defaults(run=refresh)
-    verb = verbs.add_parser("set", help="sets parameters in main.cpp", description="Sets each NAME to its VALUE "
-                            "in main.cpp. The parameters: %s." % ", ".join(rod.TYPES))
+    verb = verbs.add_parser(
+        "set",
+        help="sets parameters in main.cpp",
+        description="Sets each NAME to its VALUE "
+        "in main.cpp. The parameters: %s." % ", ".join(rod.TYPES),
+    )
     verb.add_argument("settings", nargs="+", metavar="NAME VALUE")
-    verb.set_defaults(run=lambda options: rod.write(TOP, list(zip(options.settings[::2], options.settings[1::2]))))
+    verb.set_defaults(
+        run=lambda options: rod.write(TOP, list(zip(options.settings[::2], options.settings[1::2])))
+    )
     return top
 
 

@@ -15,7 +15,11 @@ import jinja2
 from . import Refused, files, forms, pictures, report
 
 # Each document, and its template in docs/src/.
-DOCUMENTS = {"README.md": "README.md", "docs/analysis.md": "analysis.md", "docs/testing.md": "testing.md"}
+DOCUMENTS = {
+    "README.md": "README.md",
+    "docs/analysis.md": "analysis.md",
+    "docs/testing.md": "testing.md",
+}
 MADE = "<!-- Made from docs/src/%s by build/study refresh: edit that file, not this one. -->\n"
 
 
@@ -32,9 +36,15 @@ def run(top, commands):
     started = {}
     try:
         for command in commands:
-            started[command] = subprocess.Popen(["bash", "--noprofile", "--norc", "-c", command], cwd=top,
-                                                env=environment(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                                stderr=subprocess.PIPE, start_new_session=True)
+            started[command] = subprocess.Popen(
+                ["bash", "--noprofile", "--norc", "-c", command],
+                cwd=top,
+                env=environment(),
+                stdin=subprocess.DEVNULL,
+                stdout=subprocess.PIPE,
+                stderr=subprocess.PIPE,
+                start_new_session=True,
+            )
         ran = {}
         for command, process in started.items():
             printed, said = process.communicate()
@@ -52,11 +62,19 @@ def render(top, found, outputs):
     """Each document's text, by its path: its template rendered with the figures FOUND, each
     command it runs given its (output, status) by OUTPUTS, or (output, None) where the status is
     not yet known."""
+
     def output(command, status):
         printed, ended = outputs(command)
         if ended is not None and ended != status:
-            raise Refused("%s ended with status %d, not %d: %s" % (
-                command, ended, status, printed.splitlines()[0][:200] if printed.strip() else "it printed nothing"))
+            raise Refused(
+                "%s ended with status %d, not %d: %s"
+                % (
+                    command,
+                    ended,
+                    status,
+                    printed.splitlines()[0][:200] if printed.strip() else "it printed nothing",
+                )
+            )
         return printed
 
     def shell(command, status=0):
@@ -66,11 +84,18 @@ def render(top, found, outputs):
     def table(command):
         """A command, and the table it prints as the Markdown that it is."""
         return "```\n$ %s\n```\n\n%s" % (command, output(command, 0).rstrip("\n"))
-    templates = jinja2.Environment(loader=jinja2.FileSystemLoader(os.path.join(top, "docs", "src")),
-                                   undefined=jinja2.StrictUndefined, keep_trailing_newline=True,
-                                   trim_blocks=True, lstrip_blocks=True)
+
+    templates = jinja2.Environment(
+        loader=jinja2.FileSystemLoader(os.path.join(top, "docs", "src")),
+        undefined=jinja2.StrictUndefined,
+        keep_trailing_newline=True,
+        trim_blocks=True,
+        lstrip_blocks=True,
+    )
     templates.filters.update(forms.FILTERS)
-    templates.globals.update(shell=shell, table=table, shown=lambda command: "```\n$ %s\n```" % command)
+    templates.globals.update(
+        shell=shell, table=table, shown=lambda command: "```\n$ %s\n```" % command
+    )
     texts = {}
     for path, source in DOCUMENTS.items():
         try:
@@ -113,13 +138,28 @@ def refresh(top, rod, heat, found, check, tell):
     for a check that finds anything stale, else 0."""
     ran = run(top, commands(top, found))
     stored = {path: read_text(os.path.join(top, path)) for path in DOCUMENTS}
-    stale = [(path, text) for path, text in render(top, found, ran.get).items() if stored[path] != text]
+    stale = [
+        (path, text) for path, text in render(top, found, ran.get).items() if stored[path] != text
+    ]
     drawn = stale_pictures(top, rod, heat)
     if check:
-        tell("".join("".join(difflib.unified_diff(stored[path].splitlines(True), text.splitlines(True),
-                                                  "a/" + path, "b/" + path)) for path, text in stale) +
-             "".join("docs/%s.png is not drawn from what it would be drawn from now\n" % name
-                     for name, _, _ in drawn))
+        tell(
+            "".join(
+                "".join(
+                    difflib.unified_diff(
+                        stored[path].splitlines(True),
+                        text.splitlines(True),
+                        "a/" + path,
+                        "b/" + path,
+                    )
+                )
+                for path, text in stale
+            )
+            + "".join(
+                "docs/%s.png is not drawn from what it would be drawn from now\n" % name
+                for name, _, _ in drawn
+            )
+        )
         return 1 if stale or drawn else 0
     for path, text in stale:
         files.replace(os.path.join(top, path), text.encode())

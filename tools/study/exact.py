@@ -12,7 +12,9 @@ NEGLIGIBLE = 1e-17
 
 def numerators(rod):
     """b_k times k pi, for odd k and for even k."""
-    return 2 * ((rod.Tstart - rod.Tmin) + (rod.Tstart - rod.Tmax)), 2 * ((rod.Tstart - rod.Tmin) - (rod.Tstart - rod.Tmax))
+    return 2 * ((rod.Tstart - rod.Tmin) + (rod.Tstart - rod.Tmax)), 2 * (
+        (rod.Tstart - rod.Tmin) - (rod.Tstart - rod.Tmax)
+    )
 
 
 def coefficient(rod, k):
@@ -59,8 +61,9 @@ def images(rod, x, t):
 
     def piece(z):
         """int_0^len G(z - y) (A + B y) dy: the piece on the rod, spread."""
-        return (A + B * z) / 2 * (erf((length - z) / s) - erf(-z / s)) + \
-            B * s / (2 * math.sqrt(math.pi)) * (np.exp(-(z / s) ** 2) - np.exp(-((length - z) / s) ** 2))
+        return (A + B * z) / 2 * (erf((length - z) / s) - erf(-z / s)) + B * s / (
+            2 * math.sqrt(math.pi)
+        ) * (np.exp(-((z / s) ** 2)) - np.exp(-(((length - z) / s) ** 2)))
 
     total = rod.steady(x)
     for m in range(-reach(rod, times.max()), reach(rod, times.max()) + 1):
@@ -83,14 +86,20 @@ def at_nodes(rod, steps):
     """u at the interior nodes after each of STEPS: row k is STEPS[k]; a few steps at a time, each
     few as images or as the series, whichever costs less for them."""
     steps = np.asarray(steps, dtype=float)
-    size = max(1, min(64, 10 ** 5 // rod.N))
-    return np.vstack([solution(rod, rod.x, steps[k:k + size] * rod.time) for k in range(0, len(steps), size)])
+    size = max(1, min(64, 10**5 // rod.N))
+    return np.vstack(
+        [solution(rod, rod.x, steps[k : k + size] * rod.time) for k in range(0, len(steps), size)]
+    )
 
 
 def rounding(rod):
     """The size below which a difference between sums of the rod's temperatures is their
     rounding: ten thousand times a double's precision at the largest temperature."""
-    return 1e4 * np.finfo(float).eps * max(abs(rod.Tmin), abs(rod.Tmax), abs(rod.Tstart), np.finfo(float).tiny)
+    return (
+        1e4
+        * np.finfo(float).eps
+        * max(abs(rod.Tmin), abs(rod.Tmax), abs(rod.Tstart), np.finfo(float).tiny)
+    )
 
 
 def figures(rod):
@@ -101,7 +110,17 @@ def figures(rod):
     odd, even = numerators(rod)
     terms = 100 * math.ceil(terms_for(rod, rod.time) / 100)
     spread = rate(rod, 1) * rod.time
-    tail = max(abs(odd), abs(even)) / (terms * math.pi) * math.sqrt(math.pi / spread) / 2 * \
-        math.erfc(terms * math.sqrt(spread))
-    return {"odd_numerator": odd, "even_numerator": even, "terms": terms, "tail": tail,
-            "tail_below_rounding": tail < rounding(rod)}
+    tail = (
+        max(abs(odd), abs(even))
+        / (terms * math.pi)
+        * math.sqrt(math.pi / spread)
+        / 2
+        * math.erfc(terms * math.sqrt(spread))
+    )
+    return {
+        "odd_numerator": odd,
+        "even_numerator": even,
+        "terms": terms,
+        "tail": tail,
+        "tail_below_rounding": tail < rounding(rod),
+    }

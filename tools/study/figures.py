@@ -4,8 +4,16 @@ sentences by."""
 
 from . import accuracy, exact, refinement, report, rod, settling, sources, stability
 
-SUBJECTS = (rod.figures, report.figures, exact.figures, accuracy.figures, sources.figures,
-            refinement.figures, stability.figures, settling.figures)
+SUBJECTS = (
+    rod.figures,
+    report.figures,
+    exact.figures,
+    accuracy.figures,
+    sources.figures,
+    refinement.figures,
+    stability.figures,
+    settling.figures,
+)
 
 
 def study(grid):

@@ -13,7 +13,9 @@ def replace(path, data):
     its old self or its new self. A link at PATH is followed: the file it names gets DATA and the
     link stays. A replaced file keeps its mode; a new one gets the mode the umask gives."""
     target = os.path.realpath(path)
-    temporary = os.path.join(os.path.dirname(target), ".%s.%s" % (os.path.basename(target), secrets.token_hex(4)))
+    temporary = os.path.join(
+        os.path.dirname(target), ".%s.%s" % (os.path.basename(target), secrets.token_hex(4))
+    )
     try:
         with open(os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666), "wb") as out:
             out.write(data)

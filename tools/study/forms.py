@@ -33,7 +33,9 @@ def rounded(value, digits, rounding):
     """VALUE (positive) to DIGITS significant digits, ROUNDING one of decimal's directions; exact,
     through the decimal value of the double itself."""
     exact = decimal.Decimal(value)
-    return float(exact.quantize(decimal.Decimal(1).scaleb(exact.adjusted() - digits + 1), rounding=rounding))
+    return float(
+        exact.quantize(decimal.Decimal(1).scaleb(exact.adjusted() - digits + 1), rounding=rounding)
+    )
 
 
 def bound(value, digits, rounding):
@@ -61,11 +63,20 @@ def down(value, digits=2):
 def order(value):
     """An observed order to two decimals; "unstable" where a grid is, and "below rounding" where a
     difference is no more than the rounding of its sums."""
-    return "unstable" if value is None else "below rounding" if math.isnan(value) else "%.2f" % value
+    return (
+        "unstable" if value is None else "below rounding" if math.isnan(value) else "%.2f" % value
+    )
 
 
-FILTERS = {"g": g, "fmt": fmt, "counted": counted, "listed": listed, "up": up, "down": down,
-           "orders": lambda values: listed(values, order)}
+FILTERS = {
+    "g": g,
+    "fmt": fmt,
+    "counted": counted,
+    "listed": listed,
+    "up": up,
+    "down": down,
+    "orders": lambda values: listed(values, order),
+}
 
 
 def quoted(text):

@@ -19,12 +19,26 @@ from . import TOOLS, Refused, accuracy, exact, files, forms, refinement, report,
 
 # A diverging scale, blue through white to red, at the signed shares -1, -0.75, ... 1 of the
 # largest change; a colour map shows the stops its range reaches.
-STOPS = ["#053061", "#2166ac", "#4393c3", "#92c5de", "#f7f7f7", "#f4a582", "#d6604d", "#b2182b", "#67001f"]
+STOPS = [
+    "#053061",
+    "#2166ac",
+    "#4393c3",
+    "#92c5de",
+    "#f7f7f7",
+    "#f4a582",
+    "#d6604d",
+    "#b2182b",
+    "#67001f",
+]
 
 
 def thinned(count, across):
     """A step between labels that leaves at most about ACROSS of COUNT, in 1, 2, 5, 10, 20 ..."""
-    return next(unit for unit in (10 ** e * m for e in range(12) for m in (1, 2, 5)) if unit >= count / across)
+    return next(
+        unit
+        for unit in (10**e * m for e in range(12) for m in (1, 2, 5))
+        if unit >= count / across
+    )
 
 
 def span(values, around):
@@ -33,7 +47,11 @@ def span(values, around):
     whether some of VALUES are left out."""
     low, high = min(around), max(around)
     reach = (high - low) or max(abs(low), 1)
-    whole = bool(np.isfinite(values).all()) and low - reach <= values.min() and values.max() <= high + reach
+    whole = (
+        bool(np.isfinite(values).all())
+        and low - reach <= values.min()
+        and values.max() <= high + reach
+    )
     if whole:
         low, high = min(low, values.min()), max(high, values.max())
     pad = (high - low) / 20 or 1
@@ -45,7 +63,9 @@ def decades(values, above=0):
     values = values[np.isfinite(values) & (values > 0)]
     if not len(values):
         return 0.1, 10.0 ** (1 + above)
-    return 10.0 ** math.floor(math.log10(values.min())), 10.0 ** (math.ceil(math.log10(values.max())) + above)
+    return 10.0 ** math.floor(math.log10(values.min())), 10.0 ** (
+        math.ceil(math.log10(values.max())) + above
+    )
 
 
 def colour_map(change):
@@ -57,23 +77,48 @@ def colour_map(change):
     top = float(np.abs(squeezed).max()) or 1.0
     first, last = math.floor(4 * squeezed.min() / top), math.ceil(4 * squeezed.max() / top)
     first, last = (first, last) if first < last else (first - 1, last + 1)
-    palette = ", ".join('%d "%s"' % (k, STOPS[k + 4]) for k in range(max(first, -4), min(last, 4) + 1))
+    palette = ", ".join(
+        '%d "%s"' % (k, STOPS[k + 4]) for k in range(max(first, -4), min(last, 4) + 1)
+    )
     unit = 10.0 ** (math.floor(math.log10(top * top)) - 1)
-    between = [round(math.copysign(a * a, a) / unit) * unit for a in np.linspace(squeezed.min(), squeezed.max(), 5)[1:-1]]
+    between = [
+        round(math.copysign(a * a, a) / unit) * unit
+        for a in np.linspace(squeezed.min(), squeezed.max(), 5)[1:-1]
+    ]
     # Rounded inwards, by what is left of each end once a double's noise in the quotient goes.
-    labels = sorted({math.ceil(round(change.min() / unit, 9)) * unit, *between,
-                     math.floor(round(change.max() / unit, 9)) * unit}) if change.min() < change.max() else [change.min()]
-    return squeezed, palette, (max(first, -4) * top / 4, min(last, 4) * top / 4), labels, \
-        [math.copysign(math.sqrt(abs(d)), d) for d in labels]
+    labels = (
+        sorted(
+            {
+                math.ceil(round(change.min() / unit, 9)) * unit,
+                *between,
+                math.floor(round(change.max() / unit, 9)) * unit,
+            }
+        )
+        if change.min() < change.max()
+        else [change.min()]
+    )
+    return (
+        squeezed,
+        palette,
+        (max(first, -4) * top / 4, min(last, 4) * top / 4),
+        labels,
+        [math.copysign(math.sqrt(abs(d)), d) for d in labels],
+    )
 
 
 def cells(count, most, logarithmic=False):
     """At most MOST of the places 1 .. COUNT, evenly spread, on a logarithmic scale where asked,
     and the bounds of the cell of each, halfway to its neighbours on that scale, so that the
     cells drawn cover every place between them."""
-    places = np.unique((np.geomspace if logarithmic else np.linspace)(1, count, min(count, most)).round())
+    places = np.unique(
+        (np.geomspace if logarithmic else np.linspace)(1, count, min(count, most)).round()
+    )
     middles = np.sqrt(places[1:] * places[:-1]) if logarithmic else (places[1:] + places[:-1]) / 2
-    return places, np.concatenate(([places[0] - 0.5], middles)), np.concatenate((middles, [places[-1] + 0.5]))
+    return (
+        places,
+        np.concatenate(([places[0] - 0.5], middles)),
+        np.concatenate((middles, [places[-1] + 0.5])),
+    )
 
 
 def temperature(rod, history):
@@ -88,50 +133,106 @@ def temperature(rod, history):
     shown_rows = history[np.array(shown) - 1]
     low, high, clipped = span(shown_rows, rod.range)
     reach = rod.range[1] - rod.range[0] or 1
-    difference_low, difference_high, _ = span(found.rows, [-reach, reach] if clipped else
-                                              [min(0, found.rows.min()), max(0, found.rows.max())])
+    difference_low, difference_high, _ = span(
+        found.rows,
+        [-reach, reach] if clipped else [min(0, found.rows.min()), max(0, found.rows.max())],
+    )
     logarithmic = rod.steps > 100
     columns, left, right = cells(rod.interior, 200)
     rows, below, above = cells(rod.steps, 300, logarithmic)
     change = history[rows.astype(int) - 1][:, columns.astype(int) - 1] - rod.Tstart
     change = np.clip(change, -reach, reach) if clipped else change
     squeezed, palette, (colour_low, colour_high), labels, at = colour_map(np.nan_to_num(change))
-    corners = [np.meshgrid(across, down) for across, down in ((columns, rows), (left, below), (right, above))]
+    corners = [
+        np.meshgrid(across, down)
+        for across, down in ((columns, rows), (left, below), (right, above))
+    ]
     panels = {
-        "points": [np.column_stack((nodes, np.concatenate(([rod.Tmin], history[n - 1], [rod.Tmax])))) for n in shown],
-        "exact": [np.column_stack((samples, exact.solution(rod, samples * rod.L, n * rod.time))) for n in shown],
+        "points": [
+            np.column_stack((nodes, np.concatenate(([rod.Tmin], history[n - 1], [rod.Tmax]))))
+            for n in shown
+        ],
+        "exact": [
+            np.column_stack((samples, exact.solution(rod, samples * rod.L, n * rod.time)))
+            for n in shown
+        ],
         "steady": [np.column_stack((samples, rod.steady(samples * rod.L)))],
         "difference": [np.column_stack((nodes[1:-1], row)) for row in found.rows],
         # A cell a node and a step, drawn as a box from its bounds: x, y, x from, x to, y from, y to.
-        "map": [np.column_stack([part.ravel() for part in (corners[0][0], corners[0][1], corners[1][0], corners[2][0],
-                                                           corners[1][1], corners[2][1], squeezed)])],
+        "map": [
+            np.column_stack(
+                [
+                    part.ravel()
+                    for part in (
+                        corners[0][0],
+                        corners[0][1],
+                        corners[1][0],
+                        corners[2][0],
+                        corners[1][1],
+                        corners[2][1],
+                        squeezed,
+                    )
+                ]
+            )
+        ],
     }
-    leaves = "the report leaves this range, reaching %g to %g: it is unstable" % (np.nanmin(history), np.nanmax(history))
+    leaves = "the report leaves this range, reaching %g to %g: it is unstable" % (
+        np.nanmin(history),
+        np.nanmax(history),
+    )
     # The nodes that move by a printed digit or more; where they are a sliver of the rod, it says so.
     moved = int((np.abs(history - rod.Tstart) > report.six_digits(rod.Tstart)).any(axis=0).sum())
-    sliver = "only %s of the %d move by a printed digit within the run" % (
-        forms.counted(moved, "interior node"), rod.interior) if 0 < moved < rod.interior / 50 else ""
+    sliver = (
+        "only %s of the %d move by a printed digit within the run"
+        % (forms.counted(moved, "interior node"), rod.interior)
+        if 0 < moved < rod.interior / 50
+        else ""
+    )
     settings = {
         "title": "Heat conduction along a rod of %d nodes, ends held at %g and %g\n{/*0.8 spacing L = %g, time step %g, "
-                 "mnoj = time step * K / (C L^2) = %g}" % (rod.N, rod.Tmin, rod.Tmax, rod.L, rod.time, rod.mnoj),
-        "map_title": "Every step at a glance: cooler than the starting %g in blue, warmer in red%s" % (
-            rod.Tstart, ", steps on a logarithmic scale" if logarithmic else ""),
-        "shown": len(shown), "last_node": rod.M, "length": rod.length, "spacing": rod.L,
+        "mnoj = time step * K / (C L^2) = %g}"
+        % (rod.N, rod.Tmin, rod.Tmax, rod.L, rod.time, rod.mnoj),
+        "map_title": "Every step at a glance: cooler than the starting %g in blue, warmer in red%s"
+        % (rod.Tstart, ", steps on a logarithmic scale" if logarithmic else ""),
+        "shown": len(shown),
+        "last_node": rod.M,
+        "length": rod.length,
+        "spacing": rod.L,
         "point_size": min(1.1, 40 / rod.N),
-        "node_tics": thinned(rod.N, 20), "position_tics": 2 * thinned(rod.N, 20) * rod.L,
-        "low": low, "high": high, "difference_low": difference_low, "difference_high": difference_high,
-        "steps": rod.steps, "step_tics": thinned(rod.steps, 10), "logarithmic": int(logarithmic),
-        "clipped_note": leaves if clipped else sliver, "palette": palette, "colour_low": colour_low,
-        "difference_note": "" if found.resolved[np.array(shown) - 1].any() else
-        "at these steps the report and the heat equation agree to the report's rounding",
+        "node_tics": thinned(rod.N, 20),
+        "position_tics": 2 * thinned(rod.N, 20) * rod.L,
+        "low": low,
+        "high": high,
+        "difference_low": difference_low,
+        "difference_high": difference_high,
+        "steps": rod.steps,
+        "step_tics": thinned(rod.steps, 10),
+        "logarithmic": int(logarithmic),
+        "clipped_note": leaves if clipped else sliver,
+        "palette": palette,
+        "colour_low": colour_low,
+        "difference_note": ""
+        if found.resolved[np.array(shown) - 1].any()
+        else "at these steps the report and the heat equation agree to the report's rounding",
         "colour_high": colour_high,
-        "map_note": "colours at the ends of the scale stand for changes beyond it%s" % (
-            "; from step %d on, white, the report holds inf or nan" % (np.argmin(np.isfinite(history).all(axis=1)) + 1)
-            if not np.isfinite(history).all() else "") if clipped else
-        sliver if change.any() else "no interior node moves from the start",
+        "map_note": "colours at the ends of the scale stand for changes beyond it%s"
+        % (
+            "; from step %d on, white, the report holds inf or nan"
+            % (np.argmin(np.isfinite(history).all(axis=1)) + 1)
+            if not np.isfinite(history).all()
+            else ""
+        )
+        if clipped
+        else sliver
+        if change.any()
+        else "no interior node moves from the start",
     }
-    arrays = {"shown_step": shown, "shown_time": ["%.10g" % (n * rod.time) for n in shown],
-              "colour_label": ["%g" % (rod.Tstart + d) for d in labels], "colour_at": at}
+    arrays = {
+        "shown_step": shown,
+        "shown_time": ["%.10g" % (n * rod.time) for n in shown],
+        "colour_label": ["%g" % (rod.Tstart + d) for d in labels],
+        "colour_at": at,
+    }
     return panels, settings, arrays
 
 
@@ -139,8 +240,12 @@ def runs(rod):
     """The stability picture's runs, each with its label: the tried time steps and the
     program's."""
     below, above, _ = stability.tried(rod)
-    labels = ["%g, below the limit" % below, "%g, above the limit" % above,
-              "%g, the limit" % stability.shown_limit(rod)[1], "%g, the program's" % rod.time]
+    labels = [
+        "%g, below the limit" % below,
+        "%g, above the limit" % above,
+        "%g, the limit" % stability.shown_limit(rod)[1],
+        "%g, the program's" % rod.time,
+    ]
     found = []
     for label, (_, profile, every, far) in zip(labels, stability.runs(rod)):
         # A run that comes to the line to a double's precision, or grows beyond a double, says when.
@@ -164,40 +269,82 @@ def stability_picture(rod):
 
     def factors(dt, which):
         """|g_j| of the modes WHICH (from 1) at each time step DT: a row a time step."""
-        return np.column_stack((dt, np.abs([scheme.factors(rod, rod.factor_for(d))[which - 1] for d in dt])))
+        return np.column_stack(
+            (dt, np.abs([scheme.factors(rod, rod.factor_for(d))[which - 1] for d in dt]))
+        )
+
     # At most forty modes' lines, evenly spread, and the three shortest, which meet the limit first.
-    drawn = np.union1d(np.linspace(1, modes, min(modes, 40)).round(), np.arange(closest, modes + 1)).astype(int)
+    drawn = np.union1d(
+        np.linspace(1, modes, min(modes, 40)).round(), np.arange(closest, modes + 1)
+    ).astype(int)
     tried = runs(rod)
     # The panel spans the ends and the runs that stay near them; a run that leaves is not drawn,
     # and the panel says so.
-    stable = np.concatenate([profile for label, profile, _, _ in tried if "above" not in label] + [[rod.Tmin, rod.Tmax]])
+    stable = np.concatenate(
+        [profile for label, profile, _, _ in tried if "above" not in label] + [[rod.Tmin, rod.Tmax]]
+    )
     low, high, _ = span(stable, [rod.Tmin, rod.Tmax])
-    left = [label.split(",")[0] for label, profile, _, _ in tried if not (low <= profile.min() and profile.max() <= high)]
+    left = [
+        label.split(",")[0]
+        for label, profile, _, _ in tried
+        if not (low <= profile.min() and profile.max() <= high)
+    ]
     closeup = factors(np.linspace(near_from, near_to, 701), np.arange(closest, modes + 1))
     apart = np.abs(np.diff(closeup[:, 1:], axis=1)).max() if closest < modes else 1
-    notes = (["modes %d to %d lie within %.2g of each other here" % (closest, modes, apart)] if apart < 0.005 else []) + \
-        (["the limit lies within %.2g of mnoj = 1/2" % (limit - half)] if limit - half < 0.005 * (near_to - near_from) else [])
+    notes = (
+        ["modes %d to %d lie within %.2g of each other here" % (closest, modes, apart)]
+        if apart < 0.005
+        else []
+    ) + (
+        ["the limit lies within %.2g of mnoj = 1/2" % (limit - half)]
+        if limit - half < 0.005 * (near_to - near_from)
+        else []
+    )
     panels = {
         "factors": [factors(np.linspace(0, end, 701), drawn)],
-        "marks": [np.array([(x, 0), (x, top)]) for x, top in ((rod.time, 1.3), (limit, 1.3), (half, 1), (limit, 1))],
+        "marks": [
+            np.array([(x, 0), (x, top)])
+            for x, top in ((rod.time, 1.3), (limit, 1.3), (half, 1), (limit, 1))
+        ],
         "closeup": [closeup],
-        "profiles": [np.column_stack((np.arange(rod.N), profile if low <= profile.min() and profile.max() <= high
-                                      else np.full(rod.N, np.nan))) for _, profile, _, _ in tried],
+        "profiles": [
+            np.column_stack(
+                (
+                    np.arange(rod.N),
+                    profile
+                    if low <= profile.min() and profile.max() <= high
+                    else np.full(rod.N, np.nan),
+                )
+            )
+            for _, profile, _, _ in tried
+        ],
         "distance": [np.column_stack((every, far)) for _, _, every, far in tried],
     }
     settings = {
         "title": "Where the scheme stops being stable on a rod of %d nodes\n{/*0.8 spacing L = %g; each step multiplies "
-                 "grid mode j by g_j = 1 - 4 mnoj sin^2(j {/Symbol p} / %d), mnoj = time step * K / (C L^2)}"
-                 % (rod.N, rod.L, 2 * rod.M),
-        "modes": modes, "closest": closest, "mode_tics": thinned(modes, 10), "axis_end": end,
-        "near_from": near_from, "near_to": near_to, "after": stability.AFTER, "runs": stability.RUNS,
-        "last_node": rod.M, "node_tics": thinned(rod.N, 10), "low": low, "high": high,
+        "grid mode j by g_j = 1 - 4 mnoj sin^2(j {/Symbol p} / %d), mnoj = time step * K / (C L^2)}"
+        % (rod.N, rod.L, 2 * rod.M),
+        "modes": modes,
+        "closest": closest,
+        "mode_tics": thinned(modes, 10),
+        "axis_end": end,
+        "near_from": near_from,
+        "near_to": near_to,
+        "after": stability.AFTER,
+        "runs": stability.RUNS,
+        "last_node": rod.M,
+        "node_tics": thinned(rod.N, 10),
+        "low": low,
+        "high": high,
         "point_size": min(1, 40 / rod.N),
         "far_low": decades(np.concatenate([far for *_, far in tried]))[0],
         "far_high": decades(np.concatenate([far for *_, far in tried]))[1],
-        "program_label": "the program's time step, %g" % rod.time, "limit_label": "this grid's limit, %g"
-        % stability.shown_limit(rod)[1], "half_label": "mnoj = 1/2, %g" % half,
-        "closeup_note": "; ".join(notes), "Tmin": rod.Tmin, "Tmax": rod.Tmax,
+        "program_label": "the program's time step, %g" % rod.time,
+        "limit_label": "this grid's limit, %g" % stability.shown_limit(rod)[1],
+        "half_label": "mnoj = 1/2, %g" % half,
+        "closeup_note": "; ".join(notes),
+        "Tmin": rod.Tmin,
+        "Tmax": rod.Tmax,
         "profile_note": "not drawn, having left this range: %s" % ", ".join(left) if left else "",
     }
     return panels, settings, {"run_label": [label for label, *_ in tried], "drawn_mode": drawn}
@@ -207,9 +354,14 @@ def convergence(rod):
     """The convergence picture's lines: the largest difference against the spacing, mnoj kept
     at the program's and at 1/6, and against the time step alone, with guide lines of slope 2
     and 1 through each panel's finest point."""
+
     def line(found, spacing):
         """The runs' points, those that are unstable or below rounding left out, as the tables."""
-        points = [(grid.L if spacing else grid.time, d) for grid, _, d in found if d is not None and d > exact.rounding(rod)]
+        points = [
+            (grid.L if spacing else grid.time, d)
+            for grid, _, d in found
+            if d is not None and d > exact.rounding(rod)
+        ]
         return np.array(points or [(math.nan, math.nan)])
 
     def guide(points, slope):
@@ -224,27 +376,58 @@ def convergence(rod):
         """What a panel cannot show: its runs that are unstable, or whose difference is below rounding."""
         unstable = sum(d is None for _, _, d in found)
         empty = sum(d is not None and d <= exact.rounding(rod) for _, _, d in found)
-        return "; ".join(["%d of the %d %s %s unstable" % (unstable, len(found), what, "is" if unstable == 1 else "are")]
-                         * bool(unstable) + ["%d of the %d %s below rounding" % (
-                             empty, len(found), "is" if empty == 1 else "are")] * bool(empty))
-    grids, sixths, times = refinement.grids(rod), refinement.grids(rod, refinement.SIXTH), refinement.in_time(rod)
+        return "; ".join(
+            [
+                "%d of the %d %s %s unstable"
+                % (unstable, len(found), what, "is" if unstable == 1 else "are")
+            ]
+            * bool(unstable)
+            + [
+                "%d of the %d %s below rounding"
+                % (empty, len(found), "is" if empty == 1 else "are")
+            ]
+            * bool(empty)
+        )
+
+    grids, sixths, times = (
+        refinement.grids(rod),
+        refinement.grids(rod, refinement.SIXTH),
+        refinement.in_time(rod),
+    )
     program, sixth, time = line(grids, True), line(sixths, True), line(times, False)
-    panels = {"program": [program], "sixth": [sixth], "time": [time], "time_guide": guide(time, 1),
-              "spacing_guide": guide(program if np.isfinite(program).sum() > 2 else sixth, 2)}
-    spacing_low, spacing_high = decades(np.concatenate((program[:, 1], sixth[:, 1], panels["spacing_guide"][0][:, 1])), 1)
+    panels = {
+        "program": [program],
+        "sixth": [sixth],
+        "time": [time],
+        "time_guide": guide(time, 1),
+        "spacing_guide": guide(program if np.isfinite(program).sum() > 2 else sixth, 2),
+    }
+    spacing_low, spacing_high = decades(
+        np.concatenate((program[:, 1], sixth[:, 1], panels["spacing_guide"][0][:, 1])), 1
+    )
     time_low, time_high = decades(np.concatenate((time[:, 1], panels["time_guide"][0][:, 1])), 1)
     spacing_left, spacing_right = decades(np.array([grid.L for grid, _, _ in sixths]))
     time_left, time_right = decades(np.array([run.time for run, _, _ in times]))
-    settings = {"title": "How the difference from the heat equation shrinks as the grid is refined, at t = %g\n"
-                         "{/*0.8 a rod of %d nodes at first, spacing L = %g, time step %g, mnoj = %g}"
-                         % (rod.steps * rod.time, rod.N, rod.L, rod.time, rod.mnoj),
-                "program_label": "the program's mnoj, %g" % rod.mnoj,
-                "sixth_label": "mnoj = 1/6, at t = %g" % refinement.moment(sixths),
-                "spacing_note": "\n".join(filter(None, [note(grids, "grids at the program's mnoj"), note(sixths, "grids at 1/6")])),
-                "time_note": note(times, "time steps"), "time_label": "time step halved",
-                "spacing_low": spacing_low, "spacing_high": spacing_high, "spacing_left": spacing_left,
-                "spacing_right": spacing_right, "time_left": time_left, "time_right": time_right,
-                "time_low": time_low, "time_high": time_high}
+    settings = {
+        "title": "How the difference from the heat equation shrinks as the grid is refined, at t = %g\n"
+        "{/*0.8 a rod of %d nodes at first, spacing L = %g, time step %g, mnoj = %g}"
+        % (rod.steps * rod.time, rod.N, rod.L, rod.time, rod.mnoj),
+        "program_label": "the program's mnoj, %g" % rod.mnoj,
+        "sixth_label": "mnoj = 1/6, at t = %g" % refinement.moment(sixths),
+        "spacing_note": "\n".join(
+            filter(None, [note(grids, "grids at the program's mnoj"), note(sixths, "grids at 1/6")])
+        ),
+        "time_note": note(times, "time steps"),
+        "time_label": "time step halved",
+        "spacing_low": spacing_low,
+        "spacing_high": spacing_high,
+        "spacing_left": spacing_left,
+        "spacing_right": spacing_right,
+        "time_left": time_left,
+        "time_right": time_right,
+        "time_low": time_low,
+        "time_high": time_high,
+    }
     return panels, settings, {}
 
 
@@ -258,11 +441,20 @@ def inputs(panels, settings, arrays):
     """What gnuplot draws from: each panel's blocks as a data file, two blank lines between
     blocks, and the settings and arrays as settings.gp; ten digits, far finer than a picture
     shows and coarse enough that another build of numpy gives the same text."""
-    found = {name + ".dat": "\n\n\n".join("\n".join(" ".join("%.10g" % v for v in row) for row in block)
-                                          for block in blocks) + "\n" for name, blocks in panels.items()}
-    found["settings.gp"] = "".join("%s = %s\n" % (name, gnuplot_value(value)) for name, value in settings.items()) + \
-        "".join("array %s[%d] = [%s]\n" % (name, len(values), ", ".join(gnuplot_value(v) for v in values))
-                for name, values in arrays.items())
+    found = {
+        name
+        + ".dat": "\n\n\n".join(
+            "\n".join(" ".join("%.10g" % v for v in row) for row in block) for block in blocks
+        )
+        + "\n"
+        for name, blocks in panels.items()
+    }
+    found["settings.gp"] = "".join(
+        "%s = %s\n" % (name, gnuplot_value(value)) for name, value in settings.items()
+    ) + "".join(
+        "array %s[%d] = [%s]\n" % (name, len(values), ", ".join(gnuplot_value(v) for v in values))
+        for name, values in arrays.items()
+    )
     return found
 
 
@@ -290,7 +482,13 @@ def tagged(png, text):
     """The PNG with a text chunk "study" holding TEXT, right after its header chunk."""
     chunk = b"tEXtstudy\0" + text.encode()
     header = 8 + 25
-    return png[:header] + struct.pack(">I", len(chunk) - 4) + chunk + struct.pack(">I", zlib.crc32(chunk)) + png[header:]
+    return (
+        png[:header]
+        + struct.pack(">I", len(chunk) - 4)
+        + chunk
+        + struct.pack(">I", zlib.crc32(chunk))
+        + png[header:]
+    )
 
 
 def draw(name, data, picture):
@@ -305,9 +503,14 @@ def draw(name, data, picture):
         for file, text in inputs(*data).items():
             with open(os.path.join(private, file), "w") as out:
                 out.write(text)
-        drawer = subprocess.Popen(["gnuplot", "-d", os.path.join(TOOLS, name + ".gp")], cwd=private,
-                                  env={"PATH": os.environ.get("PATH", os.defpath), "HOME": private, "LC_ALL": "C.UTF-8"},
-                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        drawer = subprocess.Popen(
+            ["gnuplot", "-d", os.path.join(TOOLS, name + ".gp")],
+            cwd=private,
+            env={"PATH": os.environ.get("PATH", os.defpath), "HOME": private, "LC_ALL": "C.UTF-8"},
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.PIPE,
+        )
         try:
             said = drawer.communicate()[1]
         finally:
@@ -316,7 +519,9 @@ def draw(name, data, picture):
             drawer.wait()
         if drawer.returncode != 0:
             last = [line for line in said.decode(errors="replace").splitlines() if line.strip()]
-            raise Refused("gnuplot could not draw %s%s" % (picture, ": " + last[-1] if last else ""))
+            raise Refused(
+                "gnuplot could not draw %s%s" % (picture, ": " + last[-1] if last else "")
+            )
         if not os.path.exists(os.path.join(private, "picture.png")):
             raise Refused("gnuplot drew no picture for %s" % picture)
         with open(os.path.join(private, "picture.png"), "rb") as png:
@@ -324,5 +529,8 @@ def draw(name, data, picture):
 
 
 # The pictures by name, and whether each reads the report on standard input.
-PICTURES = {"temperature": (temperature, True), "stability": (stability_picture, False),
-            "convergence": (convergence, False)}
+PICTURES = {
+    "temperature": (temperature, True),
+    "stability": (stability_picture, False),
+    "convergence": (convergence, False),
+}

@@ -28,9 +28,9 @@ def grids(rod, mnoj=None):
         grid = rod.with_grid(k, step)
         difference = None
         if grid.mnoj <= grid.limit:
-            values = scheme.closed_form(grid, [count * 4 ** k])[0]
+            values = scheme.closed_form(grid, [count * 4**k])[0]
             difference = float(np.abs(values - exact.solution(grid, grid.x, count * step)).max())
-        found.append((grid, count * 4 ** k, difference))
+        found.append((grid, count * 4**k, difference))
     return found
 
 
@@ -40,15 +40,17 @@ def in_time(rod):
     largest difference at the program's last time from the grid's own solution continuous in
     time, line + sum of beta_j sin(j pi i / M) exp(-mu_j t); None where the run is unstable."""
     t = rod.steps * rod.time
-    continuous = rod.line[1:-1] + scheme.sine(scheme.coefficients(rod) * np.exp(-scheme.grid_rates(rod) * t))
+    continuous = rod.line[1:-1] + scheme.sine(
+        scheme.coefficients(rod) * np.exp(-scheme.grid_rates(rod) * t)
+    )
     found = []
     for k in range(GRIDS):
-        run = rod.with_time_step(rod.time / 2 ** k)
+        run = rod.with_time_step(rod.time / 2**k)
         difference = None
         if run.mnoj <= run.limit:
-            values = scheme.closed_form(run, [rod.steps * 2 ** k])[0]
+            values = scheme.closed_form(run, [rod.steps * 2**k])[0]
             difference = float(np.abs(values - continuous).max())
-        found.append((run, rod.steps * 2 ** k, difference))
+        found.append((run, rod.steps * 2**k, difference))
     return found
 
 
@@ -62,19 +64,38 @@ def orders(found):
     """log2 of the ratio between each grid's difference and the next one's, None where either
     grid is unstable, and NaN where a difference is below the rounding of its sums, or beyond a
     double's range, so that it cannot be measured."""
+
     def measured(d):
         return exact.rounding(found[0][0]) < d < math.inf
-    return [None if d0 is None or d1 is None else math.log2(d0) - math.log2(d1) if measured(d0) and measured(d1)
-            else math.nan for (_, _, d0), (_, _, d1) in zip(found, found[1:])]
+
+    return [
+        None
+        if d0 is None or d1 is None
+        else math.log2(d0) - math.log2(d1)
+        if measured(d0) and measured(d1)
+        else math.nan
+        for (_, _, d0), (_, _, d1) in zip(found, found[1:])
+    ]
 
 
 def figures(rod):
     """The observed orders of each refinement, and whether each is within a tenth of the order
     it shows where the solution is smooth enough: 2 in the spacing, 1 in the time step alone."""
     found = {"sixth_moment": moment(grids(rod, SIXTH))}
-    for name, grid_set, expected in (("spacing", grids(rod), 2), ("sixth", grids(rod, SIXTH), 2),
-                                     ("time", in_time(rod), 1)):
+    for name, grid_set, expected in (
+        ("spacing", grids(rod), 2),
+        ("sixth", grids(rod, SIXTH), 2),
+        ("time", in_time(rod), 1),
+    ):
         seen = orders(grid_set)
-        found.update({name + "_orders": seen, name + "_unstable": None in seen,
-                      name + "_order": all(o is not None and abs(o - expected) <= 0.1 * expected for o in seen)})
+        found.update(
+            {
+                name + "_orders": seen,
+                name + "_unstable": None in seen,
+                name
+                + "_order": all(
+                    o is not None and abs(o - expected) <= 0.1 * expected for o in seen
+                ),
+            }
+        )
     return found

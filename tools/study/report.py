@@ -38,14 +38,23 @@ def read(rod, data):
         raise Refused("{:,} bytes or more, longer than any report".format(rod.input_limit))
     odd = re.search(rb"[^ \t\n\r!-~]|\r(?!\n)", data)
     if odd:
-        raise Refused("line %d holds %s, which no report holds" % (
-            data.count(b"\n", 0, odd.start()) + 1, forms.shown(odd.group())))
+        raise Refused(
+            "line %d holds %s, which no report holds"
+            % (data.count(b"\n", 0, odd.start()) + 1, forms.shown(odd.group()))
+        )
     if not data.endswith(b"\n"):
-        raise Refused("the report is cut short within its last line" if data else "no report on standard input")
+        raise Refused(
+            "the report is cut short within its last line"
+            if data
+            else "no report on standard input"
+        )
     lines = data.rstrip(b" \t\r\n").split(b"\n") if data.strip() else []
     if len(lines) != rod.steps:
-        raise Refused("it ends after %s, not %d" % (forms.counted(len(lines), "line"), rod.steps)
-                      if len(lines) < rod.steps else "more than %d lines" % rod.steps)
+        raise Refused(
+            "it ends after %s, not %d" % (forms.counted(len(lines), "line"), rod.steps)
+            if len(lines) < rod.steps
+            else "more than %d lines" % rod.steps
+        )
     rows = []
     for number, line in enumerate(lines, 1):
         try:
@@ -53,10 +62,16 @@ def read(rod, data):
         except ValueError:
             raise Refused("line %d holds a word that is not a number" % number)
         if len(row) != rod.interior:
-            raise Refused("line %d holds %s, not %d" % (number, forms.counted(len(row), "value"), rod.interior))
+            raise Refused(
+                "line %d holds %s, not %d"
+                % (number, forms.counted(len(row), "value"), rod.interior)
+            )
         low, high = rod.range
         if rod.averages and not (low <= row.min() and row.max() <= high):
-            raise Refused("line %d holds a value outside the range %g to %g of every report" % (number, low, high))
+            raise Refused(
+                "line %d holds a value outside the range %g to %g of every report"
+                % (number, low, high)
+            )
         rows.append(row)
     return np.array(rows)
 
@@ -74,10 +89,16 @@ def of_program(top, rod):
     lines = data.split(b"\n")[:-1]
     shape = (len(lines), len(lines[0].split()) if lines else 0)
     if shape != (rod.steps, rod.interior):
-        raise Refused("build/heat prints %s of %s, where the parameters of main.cpp give %s of %s: main.cpp holds "
-                      "something the study does not read, such as a #define or a changed loop" % (
-                          forms.counted(shape[0], "line"), forms.counted(shape[1], "value"),
-                          forms.counted(rod.steps, "line"), forms.counted(rod.interior, "value")))
+        raise Refused(
+            "build/heat prints %s of %s, where the parameters of main.cpp give %s of %s: main.cpp holds "
+            "something the study does not read, such as a #define or a changed loop"
+            % (
+                forms.counted(shape[0], "line"),
+                forms.counted(shape[1], "value"),
+                forms.counted(rod.steps, "line"),
+                forms.counted(rod.interior, "value"),
+            )
+        )
     return data
 
 
@@ -86,7 +107,9 @@ def rounding_margin(closed):
     six printed digits, which lie at the odd multiples of half the sixth digit's unit: the
     margin, and the step (from 1), node and value where it is smallest."""
     size, unit = np.abs(closed), 2 * six_digits(closed)
-    edge = np.where(np.isfinite(closed), np.abs(size / unit - np.floor(size / unit) - 0.5) * unit, np.inf)
+    edge = np.where(
+        np.isfinite(closed), np.abs(size / unit - np.floor(size / unit) - 0.5) * unit, np.inf
+    )
     n, i = np.unravel_index(np.argmin(edge), edge.shape)
     return float(edge[n, i]), n + 1, i + 1, closed[n, i]
 
@@ -106,16 +129,30 @@ def figures(rod):
     history = scheme.report(rod)
     closed = scheme.closed_form(rod, np.arange(1, rod.steps + 1))
     text = format_report(history)
-    differing = [k for k, (a, b) in enumerate(zip(format_report(closed).splitlines(), text.splitlines())) if a != b]
+    differing = [
+        k
+        for k, (a, b) in enumerate(zip(format_report(closed).splitlines(), text.splitlines()))
+        if a != b
+    ]
     finite = np.isfinite(history).all(axis=1)
     # Where the run grows beyond a double, the two overflow each its own way; compared before.
     apart = float(np.abs(closed - history)[finite].max())
     nearest, step, node, value = rounding_margin(closed[finite])
-    found = {"report_bytes": len(text), "fits_pipe": len(text) < 65536, "same_bytes": not differing,
-             "overflows": not finite.all(), "overflow_step": int(np.argmin(finite)) + 1,
-             "first_differing": differing[0] + 1 if differing else None, "apart": apart, "margin": 1000 * apart < nearest,
-             "nearest_value": value, "nearest_node": node, "nearest_step": step, "nearest_gap": nearest,
-             "front_unseen": front_unseen(rod, text)}
+    found = {
+        "report_bytes": len(text),
+        "fits_pipe": len(text) < 65536,
+        "same_bytes": not differing,
+        "overflows": not finite.all(),
+        "overflow_step": int(np.argmin(finite)) + 1,
+        "first_differing": differing[0] + 1 if differing else None,
+        "apart": apart,
+        "margin": 1000 * apart < nearest,
+        "nearest_value": value,
+        "nearest_node": node,
+        "nearest_step": step,
+        "nearest_gap": nearest,
+        "front_unseen": front_unseen(rod, text),
+    }
     for name, pick in (("lowest", np.nanargmin), ("highest", np.nanargmax)):
         n, i = np.unravel_index(pick(history), history.shape)
         found.update({name: history[n, i], name + "_node": i + 1, name + "_step": n + 1})

@@ -11,8 +11,17 @@ import numpy as np
 from . import Refused, files, forms
 
 # Each parameter's C++ type. The number of steps is the count of the main loop.
-TYPES = {"Tmin": "int", "Tmax": "int", "Tstart": "double", "N": "int", "L": "double",
-         "C": "double", "K": "double", "time": "int", "steps": "int"}
+TYPES = {
+    "Tmin": "int",
+    "Tmax": "int",
+    "Tstart": "double",
+    "N": "int",
+    "L": "double",
+    "C": "double",
+    "K": "double",
+    "time": "int",
+    "steps": "int",
+}
 INT_MAX = 2**31 - 1
 # The most nodes the study carries within 2 GB, and the most steps and values a report may hold
 # for the study to refresh it within minutes.
@@ -40,12 +49,18 @@ def declaration(name):
 
 def value_of(name, text):
     """TEXT as a value of parameter NAME, read as C++ reads it, or Refused with the reason."""
-    if re.fullmatch(r"[-+]?0[0-9xXbB].*", text) and not (TYPES[name] == "double" and re.search("[.eE]", text)):
-        raise Refused("%s = %s: C++ reads a whole number that begins with 0 as octal, hexadecimal or binary; "
-                      "write it in decimal" % (name, forms.shown(text)))
+    if re.fullmatch(r"[-+]?0[0-9xXbB].*", text) and not (
+        TYPES[name] == "double" and re.search("[.eE]", text)
+    ):
+        raise Refused(
+            "%s = %s: C++ reads a whole number that begins with 0 as octal, hexadecimal or binary; "
+            "write it in decimal" % (name, forms.shown(text))
+        )
     if TYPES[name] == "int":
         if not INT.fullmatch(text):
-            raise Refused("%s must be a whole number, since it is an int, not %s" % (name, forms.quoted(text)))
+            raise Refused(
+                "%s must be a whole number, since it is an int, not %s" % (name, forms.quoted(text))
+            )
         # Compared by its digits first: Python refuses to convert a few thousand of them.
         if len(text.lstrip("+-")) > len(str(INT_MAX)) or abs(int(text)) > INT_MAX:
             raise Refused("%s = %s does not fit in an int" % (name, forms.shown(text)))
@@ -149,7 +164,9 @@ class Rod:
     def with_grid(self, halvings, dt):
         """The same rod with its spacing halved HALVINGS times, and a time step of DT quartered as
         often: exactly, so that its factor mnoj is the same double as DT's on this grid."""
-        return dataclasses.replace(self, L=self.L / 2 ** halvings, N=self.M * 2 ** halvings + 1, time=dt / 4 ** halvings)
+        return dataclasses.replace(
+            self, L=self.L / 2**halvings, N=self.M * 2**halvings + 1, time=dt / 4**halvings
+        )
 
     def with_time_step(self, dt):
         return dataclasses.replace(self, time=dt)
@@ -159,17 +176,48 @@ def carried(rod):
     """ROD, or Refused, naming the parameter and the bound, where the study cannot carry it."""
     most_steps = min(MOST_STEPS, MOST_VALUES // max(rod.interior, 1))
     for name, low, high, why in (
-            ("N", 3, MOST_NODES, "the study carries from 3 nodes, an interior between the ends, to %s, which it "
-             "carries within 2 GB" % format(MOST_NODES, ",")),
-            ("steps", 1, most_steps, "the study carries from 1 step to %s, and at most %s values in the report"
-             % (format(most_steps, ","), format(MOST_VALUES, ","))),
-            ("time", 1, INT_MAX, "the time step must be at least 1"),
-            ("Tstart", -HOTTEST, HOTTEST, "the study carries a start of at most %g either way, so that its squares "
-             "fit in a double" % HOTTEST),
-            ("L", SMALLEST, LARGEST, "the study carries a spacing from %g to %g, so that the figures made of it fit "
-             "in a double" % (SMALLEST, LARGEST)),
-            ("C", SMALLEST, LARGEST, "the study carries a capacity from %g to %g" % (SMALLEST, LARGEST)),
-            ("K", SMALLEST, LARGEST, "the study carries a conductivity from %g to %g" % (SMALLEST, LARGEST))):
+        (
+            "N",
+            3,
+            MOST_NODES,
+            "the study carries from 3 nodes, an interior between the ends, to %s, which it "
+            "carries within 2 GB" % format(MOST_NODES, ","),
+        ),
+        (
+            "steps",
+            1,
+            most_steps,
+            "the study carries from 1 step to %s, and at most %s values in the report"
+            % (format(most_steps, ","), format(MOST_VALUES, ",")),
+        ),
+        ("time", 1, INT_MAX, "the time step must be at least 1"),
+        (
+            "Tstart",
+            -HOTTEST,
+            HOTTEST,
+            "the study carries a start of at most %g either way, so that its squares "
+            "fit in a double" % HOTTEST,
+        ),
+        (
+            "L",
+            SMALLEST,
+            LARGEST,
+            "the study carries a spacing from %g to %g, so that the figures made of it fit "
+            "in a double" % (SMALLEST, LARGEST),
+        ),
+        (
+            "C",
+            SMALLEST,
+            LARGEST,
+            "the study carries a capacity from %g to %g" % (SMALLEST, LARGEST),
+        ),
+        (
+            "K",
+            SMALLEST,
+            LARGEST,
+            "the study carries a conductivity from %g to %g" % (SMALLEST, LARGEST),
+        ),
+    ):
         if not low <= getattr(rod, name) <= high:
             raise Refused("%s = %s: %s" % (name, forms.g(getattr(rod, name)), why))
     return rod
@@ -178,14 +226,37 @@ def carried(rod):
 def figures(rod):
     """The parameters as the documents state them, and what follows from them at once."""
     low, high = rod.range
-    return {"Tmin": rod.Tmin, "Tmax": rod.Tmax, "Tstart": rod.Tstart, "N": rod.N, "L": rod.L, "C": rod.C,
-            "K": rod.K, "time": rod.time, "steps": rod.steps, "M": rod.M, "interior": rod.interior,
-            "a": rod.a, "mnoj": rod.mnoj, "length": rod.length, "last_time": rod.steps * rod.time,
-            "low": low, "high": high, "middle_weight": 1 - 2 * rod.mnoj, "start_distance": rod.start_distance,
-            "on_line": rod.start_distance == 0, "averaging": rod.averages, "one_node": rod.interior == 1,
-            "intervals_twice": 2 * rod.M, "input_limit": rod.input_limit, "half_step": rod.step_for(0.5),
-            "half_ratio": rod.step_for(0.5) / rod.time, "most_nodes": MOST_NODES, "most_steps": MOST_STEPS,
-            "most_values": MOST_VALUES}
+    return {
+        "Tmin": rod.Tmin,
+        "Tmax": rod.Tmax,
+        "Tstart": rod.Tstart,
+        "N": rod.N,
+        "L": rod.L,
+        "C": rod.C,
+        "K": rod.K,
+        "time": rod.time,
+        "steps": rod.steps,
+        "M": rod.M,
+        "interior": rod.interior,
+        "a": rod.a,
+        "mnoj": rod.mnoj,
+        "length": rod.length,
+        "last_time": rod.steps * rod.time,
+        "low": low,
+        "high": high,
+        "middle_weight": 1 - 2 * rod.mnoj,
+        "start_distance": rod.start_distance,
+        "on_line": rod.start_distance == 0,
+        "averaging": rod.averages,
+        "one_node": rod.interior == 1,
+        "intervals_twice": 2 * rod.M,
+        "input_limit": rod.input_limit,
+        "half_step": rod.step_for(0.5),
+        "half_ratio": rod.step_for(0.5) / rod.time,
+        "most_nodes": MOST_NODES,
+        "most_steps": MOST_STEPS,
+        "most_values": MOST_VALUES,
+    }
 
 
 def program_text(source):
@@ -202,7 +273,9 @@ def program_text(source):
 def code(text):
     """TEXT with each comment made spaces, line breaks kept: what the compiler reads, in the
     same places."""
-    return COMMENT.sub(lambda m: m.group() if m.group().startswith('"') else re.sub(r"[^\n]", " ", m.group()), text)
+    return COMMENT.sub(
+        lambda m: m.group() if m.group().startswith('"') else re.sub(r"[^\n]", " ", m.group()), text
+    )
 
 
 def declarations(text):
@@ -218,7 +291,14 @@ def declarations(text):
 
 def parsed(text):
     """The rod that main.cpp's TEXT declares, or Refused naming what is wrong."""
-    return carried(Rod(**{name: value_of(name, match.group(1).strip()) for name, match in declarations(text).items()}))
+    return carried(
+        Rod(
+            **{
+                name: value_of(name, match.group(1).strip())
+                for name, match in declarations(text).items()
+            }
+        )
+    )
 
 
 def read(source):
@@ -234,7 +314,9 @@ def write(source, settings):
     names = [name for name, _ in settings]
     for name in names:
         if name not in TYPES:
-            raise Refused("there is no parameter %s; there are %s" % (forms.quoted(name), " ".join(TYPES)))
+            raise Refused(
+                "there is no parameter %s; there are %s" % (forms.quoted(name), " ".join(TYPES))
+            )
         if names.count(name) > 1:
             raise Refused("%s is given more than once" % name)
     changes = {name: value_of(name, spelt) for name, spelt in settings}
@@ -249,10 +331,10 @@ def write(source, settings):
         # A double keeps a double's spelling, so that 5 reads as 5.0 to a reader of main.cpp.
         if TYPES[name] == "double" and not re.search("[.eE]", spelt):
             spelt += ".0"
-        spaces = re.match(r"[ \t]*", text[match.end():]).group()
-        rest = text[match.end() + len(spaces):]
+        spaces = re.match(r"[ \t]*", text[match.end() :]).group()
+        rest = text[match.end() + len(spaces) :]
         if rest.startswith(("//", "/*")):
             spaces = " " * max(1, len(spaces) - (len(spelt) - len(match.group(1))))
-        text = text[:match.start(1)] + spelt + ";" + spaces + rest
+        text = text[: match.start(1)] + spelt + ";" + spaces + rest
     if text != program_text(source):
         files.replace(os.path.join(source, "main.cpp"), text.encode("latin-1"))

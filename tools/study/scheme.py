@@ -34,7 +34,7 @@ def sine(amplitudes):
     transform of the amplitudes' odd extension, so that no matrix of the modes is ever held."""
     zeros = np.zeros(amplitudes.shape[:-1] + (1,))
     odd = np.concatenate((zeros, amplitudes, zeros, -amplitudes[..., ::-1]), axis=-1)
-    return -np.fft.rfft(odd, axis=-1).imag[..., 1:amplitudes.shape[-1] + 1] / 2
+    return -np.fft.rfft(odd, axis=-1).imag[..., 1 : amplitudes.shape[-1] + 1] / 2
 
 
 def factors(rod, mnoj=None):
@@ -45,7 +45,7 @@ def factors(rod, mnoj=None):
 
 def grid_rates(rod):
     """mu_j: each grid mode's decay rate, the scheme's second difference continuous in time."""
-    return 4 * rod.a * rod.waves / rod.L ** 2
+    return 4 * rod.a * rod.waves / rod.L**2
 
 
 def coefficients(rod, start=None):
@@ -57,5 +57,7 @@ def coefficients(rod, start=None):
 
 def closed_form(rod, steps, mnoj=None, start=None):
     """The interior after each of STEPS (an array of step numbers), without time stepping."""
-    decayed = coefficients(rod, start) * factors(rod, mnoj) ** np.asarray(steps, dtype=float)[:, None]
+    decayed = (
+        coefficients(rod, start) * factors(rod, mnoj) ** np.asarray(steps, dtype=float)[:, None]
+    )
     return rod.line[1:-1] + sine(decayed)

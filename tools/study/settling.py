@@ -11,7 +11,7 @@ from . import exact, scheme
 
 def time_constant(rod):
     """The heat equation's slowest mode, k = 1, falls by e in len^2 / (a pi^2)."""
-    return rod.length ** 2 / (rod.a * math.pi ** 2)
+    return rod.length**2 / (rod.a * math.pi**2)
 
 
 def scheme_time_constant(rod):
@@ -50,14 +50,19 @@ def first_within(far, start, resolution):
 def scheme_within(rod, distance):
     """The first step after which the scheme is within DISTANCE of the line at every node."""
     line = rod.line[1:-1]
-    return first_within(lambda n: np.abs(scheme.closed_form(rod, [n])[0] - line).max() - distance, 1, 1)
+    return first_within(
+        lambda n: np.abs(scheme.closed_form(rod, [n])[0] - line).max() - distance, 1, 1
+    )
 
 
 def equation_within(rod, distance):
     """The first time, to a hundredth, after which the heat equation is within DISTANCE."""
     line = rod.steady(rod.x)
-    return first_within(lambda t: np.abs(exact.solution(rod, rod.x, t) - line).max() - distance,
-                        float(rod.time), 0.01)
+    return first_within(
+        lambda t: np.abs(exact.solution(rod, rod.x, t) - line).max() - distance,
+        float(rod.time),
+        0.01,
+    )
 
 
 def figures(rod):
@@ -66,11 +71,20 @@ def figures(rod):
     straight line: the scheme in steps, the heat equation in time and in steps."""
     g = scheme.factors(rod)
     tau, g1 = time_constant(rod), g[0]
-    found = {"tau": tau, "tau_steps": tau / rod.time, "cover": rod.steps * rod.time / tau, "g1": g1,
-             "slowest_is_1": abs(g1) == np.abs(g).max(), "scheme_tau": scheme_time_constant(rod) if 0 < g1 < 1 else None,
-             "space_factor": spacing_factor(rod), "time_factor": time_factor(rod) if 0 < g1 < 1 else None,
-             "settles": settles(rod)}
-    found["spacing_wins"] = found["time_factor"] is not None and found["space_factor"] * found["time_factor"] < 1
+    found = {
+        "tau": tau,
+        "tau_steps": tau / rod.time,
+        "cover": rod.steps * rod.time / tau,
+        "g1": g1,
+        "slowest_is_1": abs(g1) == np.abs(g).max(),
+        "scheme_tau": scheme_time_constant(rod) if 0 < g1 < 1 else None,
+        "space_factor": spacing_factor(rod),
+        "time_factor": time_factor(rod) if 0 < g1 < 1 else None,
+        "settles": settles(rod),
+    }
+    found["spacing_wins"] = (
+        found["time_factor"] is not None and found["space_factor"] * found["time_factor"] < 1
+    )
     start, later = rod.start_distance, []
     for name, share in (("tenth", 0.1), ("hundredth", 0.01)):
         t = equation_within(rod, share * start) if start else 0

@@ -14,6 +14,7 @@ import numpy as np
 
 from . import exact, scheme
 
+
 def split(rod, steps, start=None, series=None):
     """The four parts after each of STEPS, an array (part, step, node). The start is the
     program's unless its interior values START are given, and then SERIES gives the heat
@@ -26,8 +27,12 @@ def split(rod, steps, start=None, series=None):
         b = exact.coefficient(rod, j)
     else:
         b = np.zeros(rod.M - 1)
-        b[:min(len(series), rod.M - 1)] = series[:rod.M - 1]
-    g, mu, lam = scheme.factors(rod) ** n, np.exp(-scheme.grid_rates(rod) * t), np.exp(-exact.rate(rod, j) * t)
+        b[: min(len(series), rod.M - 1)] = series[: rod.M - 1]
+    g, mu, lam = (
+        scheme.factors(rod) ** n,
+        np.exp(-scheme.grid_rates(rod) * t),
+        np.exp(-exact.rate(rod, j) * t),
+    )
     parts = [scheme.sine((beta - b) * g), scheme.sine(b * (g - mu)), scheme.sine(b * (mu - lam))]
     line = rod.line[1:-1]
     if series is None:
@@ -36,8 +41,12 @@ def split(rod, steps, start=None, series=None):
         beyond = within - exact.at_nodes(rod, steps)
     else:
         k = np.arange(rod.M, len(series) + 1)
-        beyond = -(np.asarray(series[rod.M - 1:]) * np.exp(-exact.rate(rod, k) * t)) @ \
-            np.sin(np.pi * np.outer(k, rod.x / rod.length)) if len(k) else np.zeros((len(steps), rod.interior))
+        beyond = (
+            -(np.asarray(series[rod.M - 1 :]) * np.exp(-exact.rate(rod, k) * t))
+            @ np.sin(np.pi * np.outer(k, rod.x / rod.length))
+            if len(k)
+            else np.zeros((len(steps), rod.interior))
+        )
     return np.array(parts + [beyond])
 
 
@@ -52,5 +61,10 @@ def figures(rod):
     rate parts together, and the scheme's whole difference, all four parts."""
     parts = split(rod, [rod.steps])[:, 0]
     node = int(np.abs(parts[0]).argmax())
-    return {"last_coefficients": parts[0, node], "last_rates": parts[1, node] + parts[2, node],
-            "last_whole": parts[:, node].sum(), "last_split_node": node + 1, "six_r": 6 * rod.mnoj}
+    return {
+        "last_coefficients": parts[0, node],
+        "last_rates": parts[1, node] + parts[2, node],
+        "last_whole": parts[:, node].sum(),
+        "last_split_node": node + 1,
+        "six_r": 6 * rod.mnoj,
+    }

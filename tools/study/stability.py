@@ -20,7 +20,9 @@ def limit_step(rod):
 def shown_limit(rod):
     """The limit's mnoj and time step as the study states them: rounded down to six digits, so
     that every time step they give is stable."""
-    return forms.rounded(rod.limit, 6, decimal.ROUND_FLOOR), forms.rounded(limit_step(rod), 6, decimal.ROUND_FLOOR)
+    return forms.rounded(rod.limit, 6, decimal.ROUND_FLOOR), forms.rounded(
+        limit_step(rod), 6, decimal.ROUND_FLOOR
+    )
 
 
 def tried(rod):
@@ -38,7 +40,9 @@ def runs(rod):
     results = []
     for dt in tried(rod) + (rod.time,):
         mnoj = rod.factor_for(dt)
-        profile = np.concatenate(([rod.Tmin], scheme.closed_form(rod, [AFTER], mnoj)[0], [rod.Tmax]))
+        profile = np.concatenate(
+            ([rod.Tmin], scheme.closed_form(rod, [AFTER], mnoj)[0], [rod.Tmax])
+        )
         distance = np.abs(scheme.closed_form(rod, every, mnoj) - rod.line[1:-1]).max(axis=1)
         results.append((dt, profile, every, distance))
     return results
@@ -56,6 +60,14 @@ def figures(rod):
     picture tries, with the run above the limit after AFTER steps."""
     below, above, _ = tried(rod)
     limit, step = shown_limit(rod)
-    return {"cos2": 1 / (2 * rod.limit), "limit_mnoj": limit, "limit_step": step, "stable": rod.mnoj <= rod.limit,
-            "below_limit": below, "above_limit": above, "after": AFTER, "runs": RUNS,
-            "outside": outside(rod, runs(rod)[1][1])}
+    return {
+        "cos2": 1 / (2 * rod.limit),
+        "limit_mnoj": limit,
+        "limit_step": step,
+        "stable": rod.mnoj <= rod.limit,
+        "below_limit": below,
+        "above_limit": above,
+        "after": AFTER,
+        "runs": RUNS,
+        "outside": outside(rod, runs(rod)[1][1]),
+    }

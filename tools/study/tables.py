@@ -9,7 +9,9 @@ from .forms import g, order
 
 def markdown(header, rows, align=None):
     align = align or ["---:"] * len(header)
-    return ["| %s |" % " | ".join(header), "|%s|" % "|".join(align)] + ["| %s |" % " | ".join(row) for row in rows]
+    return ["| %s |" % " | ".join(header), "|%s|" % "|".join(align)] + [
+        "| %s |" % " | ".join(row) for row in rows
+    ]
 
 
 def accuracy_table(rod, history):
@@ -19,12 +21,25 @@ def accuracy_table(rod, history):
     found = accuracy.summary(rod, history)
 
     def row(label, n):
-        size = "within the report's rounding" if not found.resolved[n - 1] else figure(found.sizes[n - 1])
+        size = (
+            "within the report's rounding"
+            if not found.resolved[n - 1]
+            else figure(found.sizes[n - 1])
+        )
         return [label, g(n * rod.time), size, "%d" % found.where[n - 1]]
-    rows = [row("%d" % n, n) for n in found.shown if n != found.peak] + \
-        [row("%d, the largest of all %d" % (found.peak, rod.steps), found.peak)]
-    return markdown(["after step", "time", "largest difference of the printed report from the exact solution",
-                     "at node"], rows)
+
+    rows = [row("%d" % n, n) for n in found.shown if n != found.peak] + [
+        row("%d, the largest of all %d" % (found.peak, rod.steps), found.peak)
+    ]
+    return markdown(
+        [
+            "after step",
+            "time",
+            "largest difference of the printed report from the exact solution",
+            "at node",
+        ],
+        rows,
+    )
 
 
 def orders(found):
@@ -40,16 +55,33 @@ def figure(d):
 def difference(rod, d):
     """A difference of the scheme's own values, or what it cannot be: unstable, or no more than
     the rounding of its sums."""
-    return "unstable" if d is None else "below rounding" if abs(d) <= exact.rounding(rod) else figure(d)
+    return (
+        "unstable"
+        if d is None
+        else "below rounding"
+        if abs(d) <= exact.rounding(rod)
+        else figure(d)
+    )
 
 
 def refinement_table(rod, mnoj=None):
     """The spacing halved with mnoj kept: the program's, or another."""
     found = refinement.grids(rod, mnoj)
-    rows = [[g(grid.L), "%d" % grid.N, g(grid.time), "%d" % count, difference(rod, d), o]
-            for (grid, count, d), o in zip(found, orders(found))]
-    return markdown(["spacing L", "nodes", "time step", "steps to t = %g" % refinement.moment(found),
-                     "largest difference of the scheme's values from the heat equation", "observed order"], rows)
+    rows = [
+        [g(grid.L), "%d" % grid.N, g(grid.time), "%d" % count, difference(rod, d), o]
+        for (grid, count, d), o in zip(found, orders(found))
+    ]
+    return markdown(
+        [
+            "spacing L",
+            "nodes",
+            "time step",
+            "steps to t = %g" % refinement.moment(found),
+            "largest difference of the scheme's values from the heat equation",
+            "observed order",
+        ],
+        rows,
+    )
 
 
 def sixth_table(rod):
@@ -59,10 +91,20 @@ def sixth_table(rod):
 def time_table(rod):
     """The time step alone halved, against the grid's own solution continuous in time."""
     found = refinement.in_time(rod)
-    rows = [[g(run.time), g(run.mnoj), "%d" % count, difference(rod, d), o]
-            for (run, count, d), o in zip(found, orders(found))]
-    return markdown(["time step", "mnoj", "steps to t = %g" % (rod.steps * rod.time),
-                     "largest difference from the grid's own solution continuous in time", "observed order"], rows)
+    rows = [
+        [g(run.time), g(run.mnoj), "%d" % count, difference(rod, d), o]
+        for (run, count, d), o in zip(found, orders(found))
+    ]
+    return markdown(
+        [
+            "time step",
+            "mnoj",
+            "steps to t = %g" % (rod.steps * rod.time),
+            "largest difference from the grid's own solution continuous in time",
+            "observed order",
+        ],
+        rows,
+    )
 
 
 def split_table(rod):
@@ -71,10 +113,26 @@ def split_table(rod):
     steps = accuracy.of_report(rod).shown
     parts = sources.split(rod, steps)
     columns = [sources.largest(part) for part in np.concatenate((parts, [parts.sum(axis=0)]))]
-    rows = [["%d" % n] + [difference(rod, size[k]) + (" at %d" % node[k] if abs(size[k]) > exact.rounding(rod) else "")
-                          for size, node in columns] for k, n in enumerate(steps)]
-    return markdown(["after step", "the coefficients", "the time stepping", "the spacing", "the modes beyond the grid",
-                     "the scheme's whole difference"], rows)
+    rows = [
+        ["%d" % n]
+        + [
+            difference(rod, size[k])
+            + (" at %d" % node[k] if abs(size[k]) > exact.rounding(rod) else "")
+            for size, node in columns
+        ]
+        for k, n in enumerate(steps)
+    ]
+    return markdown(
+        [
+            "after step",
+            "the coefficients",
+            "the time stepping",
+            "the spacing",
+            "the modes beyond the grid",
+            "the scheme's whole difference",
+        ],
+        rows,
+    )
 
 
 def modes_table(rod):
@@ -82,23 +140,44 @@ def modes_table(rod):
     t = rod.steps * rod.time
     j = np.arange(1, min(3, rod.M - 1) + 1)
     beta, b = scheme.coefficients(rod)[j - 1], exact.coefficient(rod, j)
-    decays = (scheme.factors(rod)[j - 1] ** rod.steps, np.exp(-scheme.grid_rates(rod)[j - 1] * t),
-              np.exp(-exact.rate(rod, j) * t))
-    rows = [["%d" % m, "%.6g" % beta[k], "%.6g" % b[k]] + ["%.6g" % d[k] for d in decays] for k, m in enumerate(j)]
+    decays = (
+        scheme.factors(rod)[j - 1] ** rod.steps,
+        np.exp(-scheme.grid_rates(rod)[j - 1] * t),
+        np.exp(-exact.rate(rod, j) * t),
+    )
+    rows = [
+        ["%d" % m, "%.6g" % beta[k], "%.6g" % b[k]] + ["%.6g" % d[k] for d in decays]
+        for k, m in enumerate(j)
+    ]
     return markdown(["mode j", "beta_j", "b_j", "g_j^n", "exp(-mu_j t)", "exp(-lambda_j t)"], rows)
 
 
 def limit_table(rod):
     """The limits, rounded down so that every time step they give is stable."""
     limit, step = stability.shown_limit(rod)
-    return markdown(["", "mnoj", "time step"], [
-        ["the program", g(rod.mnoj), g(rod.time)],
-        ["all weights non-negative, on any grid: mnoj <= 1/2", "0.5", g(rod.step_for(0.5))],
-        ["this grid's limit, every abs(g_j) <= 1: mnoj <= 1 / (2 cos^2(pi / %d))" % (2 * rod.M), g(limit), g(step)]],
-        ["---", "---:", "---:"])
+    return markdown(
+        ["", "mnoj", "time step"],
+        [
+            ["the program", g(rod.mnoj), g(rod.time)],
+            ["all weights non-negative, on any grid: mnoj <= 1/2", "0.5", g(rod.step_for(0.5))],
+            [
+                "this grid's limit, every abs(g_j) <= 1: mnoj <= 1 / (2 cos^2(pi / %d))"
+                % (2 * rod.M),
+                g(limit),
+                g(step),
+            ],
+        ],
+        ["---", "---:", "---:"],
+    )
 
 
 # The tables by name, and whether each reads the report on standard input.
-TABLES = {"accuracy": (accuracy_table, True), "refinement": (refinement_table, False),
-          "refinement-sixth": (sixth_table, False), "refinement-in-time": (time_table, False),
-          "split": (split_table, False), "modes": (modes_table, False), "limit": (limit_table, False)}
+TABLES = {
+    "accuracy": (accuracy_table, True),
+    "refinement": (refinement_table, False),
+    "refinement-sixth": (sixth_table, False),
+    "refinement-in-time": (time_table, False),
+    "split": (split_table, False),
+    "modes": (modes_table, False),
+    "limit": (limit_table, False),
+}
