@@ -39,7 +39,7 @@ EDGES = {
 
 def rendered(grid):
     """The documents for GRID, each command's output left empty."""
-    return documents.render(SOURCE, figures.study(grid), lambda command: ("", None))
+    return documents.render(SOURCE, figures.study(grid), lambda command, status: ("", status))
 
 
 def everything(grid):

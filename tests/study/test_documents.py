@@ -8,7 +8,6 @@ import shlex
 import signal
 import subprocess
 import sys
-import time
 
 import pytest
 from conftest import CXX, LIMIT, SOURCE, STORED, run, top_build
@@ -49,7 +48,7 @@ def templates(work):
 
 
 def test_a_template_rendered(templates):
-    texts = documents.render(templates, FOUND, OUTPUTS.get)
+    texts = documents.render(templates, FOUND, lambda command, status: OUTPUTS[command])
     assert texts["README.md"] == (
         "<!-- Made from docs/src/README.md by build/study refresh: edit that file, not this one. -->\n"
         "# A fixture\n\nThe answer is 42, a share of 0.25, 1,234 in all, positive.\n\n"
@@ -62,9 +61,10 @@ def test_a_template_rendered(templates):
     )
     assert (
         "not positive"
-        in documents.render(templates, dict(FOUND, positive=False), OUTPUTS.get)["README.md"]
+        in documents.render(
+            templates, dict(FOUND, positive=False), lambda command, status: OUTPUTS[command]
+        )["README.md"]
     )
-    assert documents.commands(templates, FOUND) == list(OUTPUTS)
 
 
 @pytest.mark.parametrize(
@@ -85,7 +85,7 @@ def test_a_template_rendered(templates):
 )
 def test_a_template_that_cannot_be_rendered(templates, found, outputs, why):
     with pytest.raises(Refused) as refusal:
-        documents.render(templates, found, outputs.get)
+        documents.render(templates, found, lambda command, status: outputs[command])
     assert str(refusal.value).startswith(why)
 
 
@@ -220,9 +220,9 @@ def test_a_command_that_fails_stops_the_refresh(repository):
         "| `N` | | %d |" % (STORED.N + 1),
     )
     before = contents(repository)
-    for check in ([], ["--check"]):
+    for check, status in (([], 1), (["--check"], 2)):
         done = study(repository, "refresh", *check)
-        assert (done.returncode, done.stdout) == (2, b"")
+        assert (done.returncode, done.stdout) == (status, b"")
         assert done.stderr == b"study: echo why >&2; exit 3 ended with status 3, not 0: why\n"
     assert contents(repository) == before
 
@@ -232,7 +232,7 @@ def test_the_program_older_than_main_cpp(repository):
     os.utime(os.path.join(repository, "build", "heat"), (0, 0), follow_symlinks=False)
     done = study(repository, "refresh")
     assert (done.returncode, done.stderr) == (
-        2,
+        1,
         b"study: build/heat is older than main.cpp: build it again\n",
     )
 
@@ -259,19 +259,42 @@ def test_another_rod_refreshed_whole(repository):
         assert "The rod is a line of 7 nodes" in readme.read()
 
 
-def test_the_commands_shown_and_not_run_by_the_refresh(repository):
-    """Each command a document shows without output, as a reader types it: it ends well and
-    prints nothing; the others the refresh runs, and their output stands under them."""
-    shown = []
+def shown_commands(top):
+    """Each command the documents at TOP show, and what they show it printing: its output in the
+    block under it, or the table after the block, or nothing."""
+    found = []
     for name in documents.DOCUMENTS:
-        with open(os.path.join(repository, name)) as text:
-            shown += re.findall(r"^```\n\$ (.*)\n```\n(?!\n\|)", text.read(), re.M)
-    assert shown
-    for command in shown:
-        done = run(["bash", "-c", command], cwd=repository)
-        assert (done.returncode, done.stdout, done.stderr) == (0, b"", b""), command
+        with open(os.path.join(top, name)) as text:
+            found += re.findall(
+                r"^```\n\$ (.*)\n((?:(?!```).*\n)*)```\n(?:\n((?:\|.*\n)+))?", text.read(), re.M
+            )
+    return [(command, output + table) for command, output, table in found]
+
+
+def test_every_command_shown_prints_what_the_document_holds(repository):
+    """Each command run as a reader types it, at the same time as the others, in the
+    environment the refresh gives them: it prints what the document shows, and a picture it draws
+    is there afterwards."""
+    shown = shown_commands(repository)
+    started = [
+        subprocess.Popen(
+            ["bash", "-c", command],
+            cwd=repository,
+            env=documents.environment(),
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+        )
+        for command, _ in shown
+    ]
+    assert len(shown) > 10
+    for (command, output), process in zip(shown, started):
+        printed, said = process.communicate(timeout=LIMIT)
+        assert (printed + said).decode() == output, command
+    drawn = re.findall(
+        r"build/(\w+\.png)", " ".join(command for command, output in shown if not output)
+    )
     assert sorted(os.listdir(os.path.join(repository, "build"))) == sorted(
-        ["heat", "study"] + re.findall(r"build/(\w+\.png)", " ".join(shown))
+        ["heat", "study"] + drawn
     )
 
 
@@ -323,8 +346,8 @@ def test_an_interrupted_refresh_and_the_next(repository):
         repository,
         "docs/src/README.md",
         "## Build and run\n",
-        "## Build and run\n\n{{ shell('[ -e build/stopped ] "
-        "|| { touch build/stopped; kill -TERM $PPID; sleep 60.%d; }') }}\n" % os.getpid(),
+        "## Build and run\n\n{{ shell('[ -e build/pid ] "
+        "|| { echo $$ >build/pid; kill -TERM $PPID; exec sleep 60; }') }}\n",
     )
     before = contents(repository)
     os.makedirs(os.path.join(repository, "tmp"))
@@ -338,10 +361,8 @@ def test_an_interrupted_refresh_and_the_next(repository):
         k: v for k, v in before.items() if not k.startswith("build/")
     }
     assert os.listdir(os.path.join(repository, "tmp")) == []
-    # Told to end, the command may take a moment to go under load.
-    deadline = time.monotonic() + 30
-    while run(["pgrep", "-f", "sleep 60.%d" % os.getpid()]).returncode == 0:
-        assert time.monotonic() < deadline, "a command is still running"
-        time.sleep(0.1)
+    # The refresh has ended its command and waited for it before it ended itself.
+    with open(os.path.join(repository, "build", "pid")) as pid, pytest.raises(ProcessLookupError):
+        os.kill(int(pid.read()), 0)
     assert study(repository, "refresh").returncode == 0
     assert study(repository, "refresh", "--check").returncode == 0

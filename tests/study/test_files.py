@@ -15,7 +15,7 @@ from conftest import LIMIT, STUDY, run
 
 from study import rod
 
-STOPS = [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]
+STOPS = [signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGPIPE]
 
 
 def picture(folder, path, **options):
@@ -65,27 +65,14 @@ def test_a_folder_in_the_way(work):
     assert os.listdir(work) == ["s.png"] and os.listdir(os.path.join(work, "s.png")) == ["inside"]
 
 
-def gone(pid):
-    """Whether the process PID has gone, given a moment under load: ended, it is reaped once its
-    parent, the command, has gone too."""
-    deadline = time.monotonic() + 30
-    while time.monotonic() < deadline:
-        try:
-            os.kill(pid, 0)
-        except ProcessLookupError:
-            return True
-        time.sleep(0.1)
-    return False
-
-
 @pytest.mark.parametrize("number", STOPS)
 def test_a_stop_while_gnuplot_draws(work, number):
-    """A gnuplot that stops the command while it draws, and waits: the command ends gnuplot,
-    removes its folder, says so in one line and ends with 128 + n; the earlier picture stays. The
-    moment gnuplot is being started is Python's own, as the start-up is."""
+    """A gnuplot that stops the command as soon as it starts, and waits: the command ends
+    gnuplot and waits for it, removes its folder, says so in one line (none for SIGPIPE) and ends
+    with 128 + n; the earlier picture stays."""
     drawer = shlex.quote(os.path.join(work, "drawer"))
     environment = fake_gnuplot(
-        work, "echo $$ >%s\nsleep 0.5\nkill -%d $PPID\nexec sleep 60\n" % (drawer, number)
+        work, "echo $$ >%s\nkill -%d $PPID\nexec sleep 60\n" % (drawer, number)
     )
     with open(os.path.join(work, "s.png"), "wb") as earlier:
         earlier.write(b"earlier")
@@ -98,18 +85,16 @@ def test_a_stop_while_gnuplot_draws(work, number):
         start_new_session=True,
         preexec_fn=lambda: signal.signal(number, signal.SIG_DFL),
     )
-    assert (done.returncode, done.stderr) == (
-        128 + number,
-        b"study: stopped by %s\n" % signal.Signals(number).name.encode(),
-    )
+    said = b"" if number == signal.SIGPIPE else b"study: stopped by %s\n" % number.name.encode()
+    assert (done.returncode, done.stderr) == (128 + number, said)
     with open(os.path.join(work, "s.png"), "rb") as kept:
         assert kept.read() == b"earlier"
     assert (
         sorted(os.listdir(work)) == ["bin", "drawer", "s.png", "tmp"]
         and os.listdir(os.path.join(work, "tmp")) == []
     )
-    with open(os.path.join(work, "drawer")) as drawer:
-        assert gone(int(drawer.read()))
+    with open(os.path.join(work, "drawer")) as drawer, pytest.raises(ProcessLookupError):
+        os.kill(int(drawer.read()), 0)
 
 
 def test_a_gnuplot_that_draws_nothing(work):

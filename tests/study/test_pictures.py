@@ -398,9 +398,6 @@ def test_a_picture_keeps_what_it_is_drawn_from(work):
         chunks.append(data[at + 4 : at + 8])
         at += 12 + size
     assert chunks[:2] == [b"IHDR", b"tEXt"] and chunks[-1] == b"IEND"
-    assert pictures.drawn_from(path) == pictures.digest(
-        "stability", pictures.stability_picture(STORED)
-    )
-    assert pictures.digest(
-        "stability", pictures.stability_picture(based(N=STORED.N + 1))
-    ) != pictures.drawn_from(path)
+    for grid, same in ((STORED, True), (based(N=STORED.N + 1), False)):
+        drawn = pictures.inputs(*pictures.stability_picture(grid))
+        assert (pictures.drawn_from(path) == pictures.digest("stability", drawn)) == same

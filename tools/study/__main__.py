@@ -15,6 +15,14 @@ for number, flags in ((0, os.O_WRONLY), (1, os.O_RDONLY), (2, os.O_RDONLY)):
 # Run as a folder, the package is found in the folder above it.
 sys.path[0] = os.path.dirname(os.path.abspath(sys.path[0]))
 
-from study import cli  # noqa: E402
+from study import stops  # noqa: E402
 
+# Before the imports of numpy and Jinja2, which take a while, so that a stop then is one line too.
+stops.install()
+try:
+    from study import cli
+except (KeyboardInterrupt, ImportError) as failure:
+    if not stops.caught:
+        raise
+    sys.exit(stops.status(failure))
 sys.exit(cli.main(sys.argv[1:]))

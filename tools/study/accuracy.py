@@ -57,7 +57,7 @@ def summary(rod, history):
 @functools.cache
 def of_report(rod):
     """The summary of the program's report as it prints it, worked out once; not to be changed."""
-    return summary(rod, report.printed(scheme.report(rod)))
+    return summary(rod, report.printed(scheme.report(rod), report.text(rod)))
 
 
 def shown_steps(rod, peak):

@@ -1,11 +1,14 @@
 """The study's one command, a verb a job; tools/README.md lists what each reads and writes.
-Every failure gives one line on standard error and a non-zero status."""
+Every failure gives one line on standard error and a non-zero status. The refresh runs the
+documents' `build/study` commands through `run` too, in its own process, with the rod and the
+program's report it has in hand."""
 
 import argparse
+import errno
 import os
 import signal
 
-from . import TOP, Refused, documents, figures, forms, pictures, report, rod, scheme, tables
+from . import TOP, Refused, figures, forms, pictures, report, rod, stops, tables
 
 
 def say(line):
@@ -17,21 +20,25 @@ def say(line):
         pass
 
 
-def emit(data):
-    """DATA on standard output, written whole or Refused: a short write, as under a file-size
-    limit, is written on until the system refuses it with an error."""
-    data = data.encode()
+def emit(text):
+    """TEXT on standard output, written whole or Refused: a short write, as under a file-size
+    limit, is written on until the system refuses it with an error. A reader that has gone
+    stops the command as SIGPIPE does."""
+    data = text.encode()
     try:
         while data:
             data = data[os.write(1, data) :]
     except OSError as error:
+        if error.errno == errno.EPIPE:
+            stops.stop(signal.SIGPIPE)
         raise Refused("standard output could not be written: %s" % error.strerror)
 
 
-def report_read(grid):
+def standard_input(limit):
+    """At most LIMIT bytes of standard input."""
     try:
         with open(0, "rb", closefd=False) as given:
-            return report.read(grid, given.read(grid.input_limit))
+            return given.read(limit)
     except OSError as error:
         raise Refused("standard input could not be read: %s" % error.strerror)
 
@@ -41,33 +48,40 @@ def lines(rows):
 
 
 def built():
-    """The rod of main.cpp, and the report its built program prints, of the shape it gives."""
+    """The rod of main.cpp, and the report that its built program prints."""
     grid = rod.read(TOP)
     return grid, report.of_program(TOP, grid)
 
 
-def table(options):
-    grid, _ = built()
+def figures_verb(options, grid, heat, given, tell):
+    tell(lines(figures.lines(figures.study(grid))))
+
+
+def table(options, grid, heat, given, tell):
     rows, reads = tables.TABLES[options.name]
-    emit(lines(rows(grid, report_read(grid)) if reads else rows(grid)))
+    tell(lines(rows(grid, given()) if reads else rows(grid)))
 
 
-def picture(options):
-    grid, _ = built()
-    panels, reads = pictures.PICTURES[options.name]
-    pictures.draw(
-        options.name, panels(grid, report_read(grid)) if reads else panels(grid), options.path
-    )
+def closed_form(options, grid, heat, given, tell):
+    tell(report.closed_text(grid))
 
 
-def refresh(options):
-    grid, heat = built()
-    return documents.refresh(TOP, grid, heat, figures.study(grid), options.check, emit)
+def picture(options, grid, heat, given, tell):
+    pictures.draw([(options.name, pictures.picture_files(options.name, grid, given), options.path)])
 
 
-def closed_form(options):
-    grid, _ = built()
-    emit(report.format_report(scheme.closed_form(grid, range(1, grid.steps + 1))))
+def refresh(options, grid, heat, given, tell):
+    # Imported here alone: Jinja2 is needed only where documents are rendered.
+    from . import documents
+
+    def study(arguments, data):
+        """`build/study ARGUMENTS` in this process, DATA its standard input: what it prints,
+        its line on standard error, and its status."""
+        printed = []
+        status, line = run(arguments, lambda limit: data[:limit], printed.append, (grid, heat))
+        return "".join(printed), line + "\n" if line else "", status
+
+    return documents.refresh(TOP, grid, heat, options.check, tell, study)
 
 
 def png(path):
@@ -79,29 +93,35 @@ def png(path):
     return path
 
 
+class Said(Exception):
+    """What the command line gives without running a verb: its help, or a wrong word."""
+
+
 class Parser(argparse.ArgumentParser):
+    def print_help(self, file=None):
+        raise Said(0, self.format_help())
+
     def error(self, message):
-        """A wrong word on the command line: one line on standard error, and status 2."""
-        self.exit(2, "study: %s\n" % message)
+        raise Said(2, "study: %s" % message)
 
 
 def parser():
     top = Parser(
         prog="study",
-        description="The numerical study of the heat program, run from the top of "
-        "its repository; docs/analysis.md shows what each verb gives.",
-        epilog="tables: %s. pictures: %s. "
-        "parameters of set: %s."
+        description="The numerical study of the heat program, run from the top of its "
+        "repository; docs/analysis.md shows what each verb gives. Status: 0 done, 1 refused or "
+        "failed, 2 a word the command line does not take (and a refresh --check that fails, "
+        "where 1 is stale), 128 + n stopped by signal n.",
+        epilog="tables: %s. pictures: %s. parameters of set: %s."
         % (", ".join(tables.TABLES), ", ".join(pictures.PICTURES), ", ".join(rod.TYPES)),
     )
     verbs = top.add_subparsers(dest="verb", metavar="VERB", required=True)
     verbs.add_parser(
         "figures", help="every figure and condition the documents state, as name value lines"
-    ).set_defaults(run=lambda options: emit(lines(figures.lines(figures.study(built()[0])))))
+    ).set_defaults(run=figures_verb)
     verb = verbs.add_parser(
         "table",
-        help="one of the study's tables, in Markdown; accuracy reads the report "
-        "on standard input",
+        help="one of the study's tables, in Markdown; accuracy reads the report on standard input",
     )
     verb.add_argument("name", choices=tables.TABLES)
     verb.set_defaults(run=table)
@@ -110,59 +130,76 @@ def parser():
     )
     verb = verbs.add_parser(
         "picture",
-        help="draws one of the study's pictures, a PNG; temperature reads the "
-        "report on standard input",
+        help="draws one of the study's pictures, a PNG; temperature reads the report on "
+        "standard input",
     )
     verb.add_argument("name", choices=pictures.PICTURES)
     verb.add_argument("path", metavar="PATH.png", type=png)
     verb.set_defaults(run=picture)
     verb = verbs.add_parser(
-        "refresh", help="brings the documents and their pictures up to date with the " "parameters"
+        "refresh", help="brings the documents and their pictures up to date with the parameters"
     )
     verb.add_argument(
         "--check",
         action="store_true",
-        help="prints a diff of each stale document and names each "
-        "stale picture, changing nothing",
+        help="prints a diff of each stale document and names each stale picture, changing "
+        "nothing; status 1 where anything is stale",
     )
     verb.set_defaults(run=refresh)
     verb = verbs.add_parser(
         "set",
         help="sets parameters in main.cpp",
-        description="Sets each NAME to its VALUE "
-        "in main.cpp. The parameters: %s." % ", ".join(rod.TYPES),
+        description="Sets each NAME to its VALUE in main.cpp. The parameters: %s."
+        % ", ".join(rod.TYPES),
     )
     verb.add_argument("settings", nargs="+", metavar="NAME VALUE")
-    verb.set_defaults(
-        run=lambda options: rod.write(TOP, list(zip(options.settings[::2], options.settings[1::2])))
-    )
     return top
 
 
-def interrupted(number, _frame):
-    raise KeyboardInterrupt(number)
-
-
-def main(arguments):
-    # A reader that leaves early, as head does, ends the command quietly, as for any Unix tool.
-    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
-    # SIGTERM and SIGHUP stop a command as Ctrl-C does, unless it was started to ignore them.
-    for number in (signal.SIGTERM, signal.SIGHUP):
-        if signal.getsignal(number) != signal.SIG_IGN:
-            signal.signal(number, interrupted)
+def perform(arguments, given, tell, known):
+    """Runs the verb of ARGUMENTS; its status."""
+    commands = parser()
     try:
-        commands = parser()
         options = commands.parse_args(arguments)
         if options.verb == "set" and len(options.settings) % 2:
             commands.error("set takes a VALUE after each NAME")
-        return options.run(options) or 0
+    except Said as said:
+        status, text = said.args
+        if status:
+            raise
+        tell(text)
+        return 0
+    if options.verb == "set":
+        return rod.write(TOP, list(zip(options.settings[::2], options.settings[1::2])))
+    grid, heat = known or built()
+    return options.run(
+        options, grid, heat, lambda: report.read(grid, given(grid.input_limit)), tell
+    )
+
+
+def run(arguments, given, tell, known=None):
+    """Runs `build/study ARGUMENTS`, telling what it prints as it goes; GIVEN(limit) reads its
+    standard input, and KNOWN is the rod and its program's report where they are in hand. Its
+    status, and the one line it says on standard error, or None."""
+    try:
+        return perform(arguments, given, tell, known) or 0, None
+    except Said as said:
+        return said.args
     except Refused as refusal:
-        say("study: %s" % refusal)
-        return 2 if arguments[:1] == ["refresh"] else 1
+        checking = arguments[:1] == ["refresh"] and "--check" in arguments
+        return 2 if checking else 1, "study: %s" % refusal
     except OSError as error:
-        say("study: %s%s" % (error.strerror, ": %s" % error.filename if error.filename else ""))
-        return 1
+        return 1, "study: %s%s" % (
+            error.strerror,
+            ": %s" % error.filename if error.filename else "",
+        )
+
+
+def main(arguments):
+    try:
+        status, line = run(arguments, standard_input, emit)
+        if line:
+            say(line)
+        return status
     except KeyboardInterrupt as stop:
-        number = stop.args[0] if stop.args else signal.SIGINT
-        say("study: stopped by %s" % signal.Signals(number).name)
-        return 128 + number
+        return stops.status(stop)

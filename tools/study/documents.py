@@ -1,18 +1,19 @@
 """The documents and their pictures, brought up to date with the parameters. README.md,
 docs/analysis.md and docs/testing.md are each rendered from their template in docs/src/, with the
-study's figures and conditions and the output of every command a template runs; a picture in
+study's figures and conditions and the output of every command a template shows; a picture in
 docs/ is drawn again only where what it is drawn from, its data or its script, has changed. Each
 file is replaced whole, one after the other, so that a refresh that is stopped leaves each file
 its old or its new self, and the next one finishes the job."""
 
 import difflib
+import functools
 import os
-import signal
+import shlex
 import subprocess
 
 import jinja2
 
-from . import Refused, files, forms, pictures, report
+from . import Refused, figures, files, forms, pictures, report, stops
 
 # Each document, and its template in docs/src/.
 DOCUMENTS = {
@@ -30,42 +31,49 @@ def environment():
     return dict(kept, LC_ALL="C.UTF-8")
 
 
-def run(top, commands):
-    """Each command's output, standard error after standard output, and status: all run at once,
-    each in a session of its own, and those still running ended if the refresh is stopped."""
-    started = {}
-    try:
-        for command in commands:
-            started[command] = subprocess.Popen(
-                ["bash", "--noprofile", "--norc", "-c", command],
-                cwd=top,
-                env=environment(),
-                stdin=subprocess.DEVNULL,
-                stdout=subprocess.PIPE,
-                stderr=subprocess.PIPE,
-                start_new_session=True,
-            )
-        ran = {}
-        for command, process in started.items():
-            printed, said = process.communicate()
-            ran[command] = ((printed + said).decode(errors="replace"), process.returncode)
-        return ran
-    finally:
-        for process in started.values():
-            if process.poll() is None:
-                # Ended as a stop ends them, so that each removes what it made.
-                os.killpg(process.pid, signal.SIGTERM)
-                process.wait()
+def bash(top, stage, data):
+    """STAGE run by bash at TOP, DATA on its standard input: what it prints, what it says on
+    standard error, and its status."""
+    with stops.children() as started:
+        child = stops.start(
+            started,
+            ["bash", "--noprofile", "--norc", "-c", stage],
+            cwd=top,
+            env=environment(),
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+        )
+        printed, said = child.communicate(data.encode())
+    return printed.decode(errors="replace"), said.decode(errors="replace"), child.returncode
 
 
-def render(top, found, outputs):
+def run(top, command, heat, study):
+    """What COMMAND prints, standard error after standard output, and its status, as a reader who
+    types it at TOP sees them. Its stages, parted by " | ", run one after the other:
+    `./build/heat` is the report HEAT in hand, `build/study ...` the engine in this process,
+    STUDY(arguments, input), and any other stage runs in bash, given what the stage before
+    printed; the status is the last stage's, as in a shell."""
+    data, said, status = "", "", 0
+    for stage in command.split(" | "):
+        if stage == "./build/heat":
+            data, line, status = heat.decode(), "", 0
+        elif stage.startswith("build/study "):
+            data, line, status = study(shlex.split(stage)[1:], data.encode())
+        else:
+            data, line, status = bash(top, stage, data)
+        said += line
+    return data + said, status
+
+
+def render(top, found, ran):
     """Each document's text, by its path: its template rendered with the figures FOUND, each
-    command it runs given its (output, status) by OUTPUTS, or (output, None) where the status is
-    not yet known."""
+    command it shows given its (output, status) by RAN(command, status), STATUS the one the
+    template shows it ending with."""
 
     def output(command, status):
-        printed, ended = outputs(command)
-        if ended is not None and ended != status:
+        printed, ended = ran(command, status)
+        if ended != status:
             raise Refused(
                 "%s ended with status %d, not %d: %s"
                 % (
@@ -105,13 +113,6 @@ def render(top, found, outputs):
     return texts
 
 
-def commands(top, found):
-    """The commands the documents run, each once."""
-    seen = {}
-    render(top, found, lambda command: seen.setdefault(command, ("", None)))
-    return list(seen)
-
-
 def read_text(path):
     try:
         with open(path) as text:
@@ -121,26 +122,27 @@ def read_text(path):
 
 
 def stale_pictures(top, rod, heat):
-    """Each picture of docs/ whose data or script has changed, with its data."""
+    """Each picture of docs/ whose data or script has changed: its name, the files it is drawn
+    from, and its path."""
     found = []
-    for name, (panels, reads) in pictures.PICTURES.items():
-        data = panels(rod, report.read(rod, heat)) if reads else panels(rod)
+    for name in pictures.PICTURES:
+        drawn = pictures.picture_files(name, rod, lambda: report.read(rod, heat))
         path = os.path.join(top, "docs", name + ".png")
-        if pictures.drawn_from(path) != pictures.digest(name, data):
-            found.append((name, data, path))
+        if pictures.drawn_from(path) != pictures.digest(name, drawn):
+            found.append((name, drawn, path))
     return found
 
 
-def refresh(top, rod, heat, found, check, tell):
-    """Brings the documents and pictures of TOP up to date with the rod, the report HEAT that its
-    program prints and its figures FOUND, telling each file replaced; with CHECK, tells a diff of
-    each stale document and the name of each stale picture, and changes nothing. The status: 1
-    for a check that finds anything stale, else 0."""
-    ran = run(top, commands(top, found))
+def refresh(top, rod, heat, check, tell, study):
+    """Brings the documents and pictures of TOP up to date with the rod and the report HEAT that
+    its program prints, telling each file replaced; the documents' `build/study` commands run as
+    STUDY(arguments, input). With CHECK, tells a diff of each stale document and the name of each
+    stale picture, and changes nothing. The status: 1 for a check that finds anything stale, else
+    0."""
+    ran = functools.cache(lambda command, status: run(top, command, heat, study))
     stored = {path: read_text(os.path.join(top, path)) for path in DOCUMENTS}
-    stale = [
-        (path, text) for path, text in render(top, found, ran.get).items() if stored[path] != text
-    ]
+    rendered = render(top, figures.study(rod), ran)
+    stale = [(path, text) for path, text in rendered.items() if stored[path] != text]
     drawn = stale_pictures(top, rod, heat)
     if check:
         tell(
@@ -164,7 +166,5 @@ def refresh(top, rod, heat, found, check, tell):
     for path, text in stale:
         files.replace(os.path.join(top, path), text.encode())
         tell("refreshed %s\n" % path)
-    for name, data, path in drawn:
-        pictures.draw(name, data, path)
-        tell("refreshed docs/%s.png\n" % name)
+    pictures.draw(drawn, lambda name: tell("refreshed docs/%s.png\n" % name))
     return 0

@@ -14,6 +14,13 @@ def g(value):
     return "%g" % value
 
 
+def line(values):
+    """A line of the report, the list VALUES as the program's stream writes them, a space after
+    each: formatted whole, and a value at a time only where one is not a number."""
+    text = ("%g " * len(values)) % tuple(values)
+    return (text if "nan" not in text else "".join(g(v) + " " for v in values)) + "\n"
+
+
 def fmt(value, form):
     return format(value, form)
 

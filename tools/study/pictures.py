@@ -15,7 +15,19 @@ import zlib
 
 import numpy as np
 
-from . import TOOLS, Refused, accuracy, exact, files, forms, refinement, report, scheme, stability
+from . import (
+    TOOLS,
+    Refused,
+    accuracy,
+    exact,
+    files,
+    forms,
+    refinement,
+    report,
+    scheme,
+    stability,
+    stops,
+)
 
 # A diverging scale, blue through white to red, at the signed shares -1, -0.75, ... 1 of the
 # largest change; a colour map shows the stops its range reaches.
@@ -458,12 +470,19 @@ def inputs(panels, settings, arrays):
     return found
 
 
-def digest(name, data):
-    """The digest of what the picture NAME is drawn from: its script and its data."""
+def picture_files(name, rod, given):
+    """The files the picture NAME is drawn from, for ROD; GIVEN() reads the report where the
+    picture needs it."""
+    panels, reads = PICTURES[name]
+    return inputs(*(panels(rod, given()) if reads else panels(rod)))
+
+
+def digest(name, drawn):
+    """The digest of what the picture NAME is drawn from: its script and its files DRAWN."""
     whole = hashlib.sha256()
     with open(os.path.join(TOOLS, name + ".gp"), "rb") as script:
         whole.update(script.read())
-    for file, text in sorted(inputs(*data).items()):
+    for file, text in sorted(drawn.items()):
         whole.update(b"\0%s\0%s" % (file.encode(), text.encode()))
     return whole.hexdigest()
 
@@ -491,41 +510,58 @@ def tagged(png, text):
     )
 
 
-def draw(name, data, picture):
-    """Draws the picture NAME (tools/NAME.gp) from DATA, (panels, settings, arrays), at PICTURE,
-    in a folder of its own, removed afterwards whatever happens, and replaces an earlier picture
-    only once the new one is whole; the picture keeps the digest of what it is drawn from.
-    gnuplot runs without its start-up file, and with a home and a locale of the engine's, so that
-    nothing of the user's set-up, fonts included, reaches the picture."""
-    if shutil.which("gnuplot") is None:
+def start(started, name, drawn, folder):
+    """gnuplot started on tools/NAME.gp in FOLDER, with the files DRAWN written there: without
+    its start-up file, and with a home and a locale of the engine's, so that nothing of the
+    user's set-up, fonts included, reaches the picture."""
+    os.mkdir(folder)
+    for file, text in drawn.items():
+        with open(os.path.join(folder, file), "w") as out:
+            out.write(text)
+    return stops.start(
+        started,
+        ["gnuplot", "-d", os.path.join(TOOLS, name + ".gp")],
+        cwd=folder,
+        env={"PATH": os.environ.get("PATH", os.defpath), "HOME": folder, "LC_ALL": "C.UTF-8"},
+        stdin=subprocess.DEVNULL,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.PIPE,
+    )
+
+
+def drawn_picture(drawer, folder, path):
+    """The PNG that DRAWER drew in FOLDER for PATH, or Refused."""
+    said = drawer.communicate()[1]
+    if drawer.returncode != 0:
+        last = [line for line in said.decode(errors="replace").splitlines() if line.strip()]
+        raise Refused("gnuplot could not draw %s%s" % (path, ": " + last[-1] if last else ""))
+    try:
+        with open(os.path.join(folder, "picture.png"), "rb") as png:
+            return png.read()
+    except FileNotFoundError:
+        raise Refused("gnuplot drew no picture for %s" % path)
+
+
+def draw(jobs, told=lambda name: None):
+    """Draws each of JOBS, (name, files, path), all at once, in folders of their own within one
+    temporary folder that goes afterwards whatever happens; then replaces each earlier picture,
+    only once every new one is whole, and tells its NAME. Each picture keeps the digest of what it
+    is drawn from."""
+    if jobs and shutil.which("gnuplot") is None:
         raise Refused("gnuplot is needed to draw, and it is not installed")
-    with tempfile.TemporaryDirectory(prefix="study.") as private:
-        for file, text in inputs(*data).items():
-            with open(os.path.join(private, file), "w") as out:
-                out.write(text)
-        drawer = subprocess.Popen(
-            ["gnuplot", "-d", os.path.join(TOOLS, name + ".gp")],
-            cwd=private,
-            env={"PATH": os.environ.get("PATH", os.defpath), "HOME": private, "LC_ALL": "C.UTF-8"},
-            stdin=subprocess.DEVNULL,
-            stdout=subprocess.DEVNULL,
-            stderr=subprocess.PIPE,
-        )
-        try:
-            said = drawer.communicate()[1]
-        finally:
-            # Ended, and waited for, whatever stops the command, so that no gnuplot is left behind.
-            drawer.kill()
-            drawer.wait()
-        if drawer.returncode != 0:
-            last = [line for line in said.decode(errors="replace").splitlines() if line.strip()]
-            raise Refused(
-                "gnuplot could not draw %s%s" % (picture, ": " + last[-1] if last else "")
-            )
-        if not os.path.exists(os.path.join(private, "picture.png")):
-            raise Refused("gnuplot drew no picture for %s" % picture)
-        with open(os.path.join(private, "picture.png"), "rb") as png:
-            files.replace(picture, tagged(png.read(), digest(name, data)))
+    private = tempfile.TemporaryDirectory(prefix="study.")
+    try:
+        with private, stops.children() as started:
+            folders = [os.path.join(private.name, str(k)) for k in range(len(jobs))]
+            drawers = [start(started, name, drawn, f) for (name, drawn, _), f in zip(jobs, folders)]
+            drawings = [drawn_picture(*job) for job in zip(drawers, folders, [p for *_, p in jobs])]
+        for (name, drawn, path), png in zip(jobs, drawings):
+            files.replace(path, tagged(png, digest(name, drawn)))
+            told(name)
+    finally:
+        # Once more where a stop cut the removal short: the stop is then on its way out already,
+        # and no later one can cut this.
+        private.cleanup()
 
 
 # The pictures by name, and whether each reads the report on standard input.

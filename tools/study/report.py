@@ -1,6 +1,7 @@
 """The program's report: printed as the C++ stream prints doubles, and read back with the rules
 the README states, so that only a whole report is ever drawn."""
 
+import functools
 import os
 import re
 import subprocess
@@ -11,13 +12,28 @@ from . import Refused, forms, scheme
 
 
 def format_report(history):
-    """The report's bytes for the interior values HISTORY, a row a step."""
-    return "".join("".join(forms.g(v) + " " for v in row) + "\n" for row in history)
+    """The report's text for the interior values HISTORY, a row a step."""
+    return "".join(forms.line(row) for row in history.tolist())
 
 
-def printed(history):
-    """HISTORY as the report prints it, to six digits: the values its reader sees."""
-    return np.array(format_report(history).split(), dtype=float).reshape(history.shape)
+@functools.cache
+def text(rod):
+    """The program's report for ROD as it prints it, formatted once for every command and subject
+    that needs it."""
+    return format_report(scheme.report(rod))
+
+
+@functools.cache
+def closed_text(rod):
+    """The report as the scheme's closed form prints it, formatted once."""
+    return format_report(scheme.closed_form(rod, np.arange(1, rod.steps + 1)))
+
+
+def printed(history, printed_text=None):
+    """HISTORY as the report prints it, to six digits: the values its reader sees; PRINTED_TEXT
+    is that report where it is in hand."""
+    printed_text = format_report(history) if printed_text is None else printed_text
+    return np.array(printed_text.split(), dtype=float).reshape(history.shape)
 
 
 def six_digits(values):
@@ -114,11 +130,11 @@ def rounding_margin(closed):
     return float(edge[n, i]), n + 1, i + 1, closed[n, i]
 
 
-def front_unseen(rod, text):
+def front_unseen(rod, printed):
     """Whether the change the ends start soon comes too small to show in six digits: after some
     step n before it has reached the middle, the report shows the start at node n from either
     end, the front that the change has just reached."""
-    start, lines = forms.g(rod.Tstart), [line.split() for line in text.splitlines()]
+    start, lines = forms.g(rod.Tstart), [line.split() for line in printed.splitlines()]
     last = min(rod.steps, (rod.interior + 1) // 2)
     return any(lines[n - 1][n - 1] == lines[n - 1][-n] == start for n in range(1, last + 1))
 
@@ -126,12 +142,11 @@ def front_unseen(rod, text):
 def figures(rod):
     """The report's size and extremes, how far the closed form is from it, and the rounding
     margin of its six digits."""
-    history = scheme.report(rod)
+    history, printed = scheme.report(rod), text(rod)
     closed = scheme.closed_form(rod, np.arange(1, rod.steps + 1))
-    text = format_report(history)
     differing = [
         k
-        for k, (a, b) in enumerate(zip(format_report(closed).splitlines(), text.splitlines()))
+        for k, (a, b) in enumerate(zip(closed_text(rod).splitlines(), printed.splitlines()))
         if a != b
     ]
     finite = np.isfinite(history).all(axis=1)
@@ -139,8 +154,8 @@ def figures(rod):
     apart = float(np.abs(closed - history)[finite].max())
     nearest, step, node, value = rounding_margin(closed[finite])
     found = {
-        "report_bytes": len(text),
-        "fits_pipe": len(text) < 65536,
+        "report_bytes": len(printed),
+        "fits_pipe": len(printed) < 65536,
         "same_bytes": not differing,
         "overflows": not finite.all(),
         "overflow_step": int(np.argmin(finite)) + 1,
@@ -151,7 +166,7 @@ def figures(rod):
         "nearest_node": node,
         "nearest_step": step,
         "nearest_gap": nearest,
-        "front_unseen": front_unseen(rod, text),
+        "front_unseen": front_unseen(rod, printed),
     }
     for name, pick in (("lowest", np.nanargmin), ("highest", np.nanargmax)):
         n, i = np.unravel_index(pick(history), history.shape)

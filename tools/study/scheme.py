@@ -6,6 +6,10 @@ import functools
 
 import numpy as np
 
+# An unstable run overflows, as the program's own does, to inf and nan: an outcome to show, not
+# a fault to warn of.
+np.seterr(over="ignore", invalid="ignore")
+
 
 def stepped(rod, steps=None, mnoj=None):
     """The interior after every step as the program computes it: row n - 1 is step n."""
