@@ -21,6 +21,8 @@ set xrange [spacing_left:spacing_right]
 set yrange [spacing_low:spacing_high]
 # What the panel cannot show, unstable grids or no difference at all, at its foot.
 set label 1 spacing_note at graph 0.97, graph 0.05 right font ",10"
+# The tests' hook, which a picture never defines: it has each panel write what it draws.
+if (exists("panel")) eval panel
 plot "program.dat" using 1:2 with linespoints pointtype 7 linecolor rgb "#0072B2" title program_label, \
      "sixth.dat" using 1:2 with linespoints pointtype 5 linecolor rgb "#D55E00" title sixth_label, \
      "spacing_guide.dat" using 1:2 with lines dashtype 2 linecolor "gray40" title "slope 2"
@@ -31,6 +33,7 @@ set xlabel "time step"
 set ylabel "largest difference"
 set xrange [time_left:time_right]
 set yrange [time_low:time_high]
+if (exists("panel")) eval panel
 plot "time.dat" using 1:2 with linespoints pointtype 9 linecolor rgb "#009E73" title time_label, \
      "time_guide.dat" using 1:2 with lines dashtype 2 linecolor "gray40" title "slope 1"
 unset multiplot

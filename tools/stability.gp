@@ -42,6 +42,8 @@ if (modes == 1) {
 }
 # Above |g| = 1 and left of the limit no mode's line can be: the key stands there.
 set key top left opaque box font ",11" samplen 2
+# The tests' hook, which a picture never defines: it has each panel write what it draws.
+if (exists("panel")) eval panel
 plot for [k = 1:|drawn_mode|] "factors.dat" using 1:k + 1 with lines linewidth 1 \
          linecolor palette cb drawn_mode[k] notitle, \
      1 with lines dashtype 2 linecolor "gray40" notitle, \
@@ -60,6 +62,7 @@ set ytics 0.02
 set label 1 closeup_note at graph 0.5, graph 0.08 center front font ",11"
 # The two time steps as lines up to |g| = 1, where the shortest mode crosses it at the limit; above
 # that line and left of the limit the key stands, where no mode's line can be.
+if (exists("panel")) eval panel
 plot for [k = 1:modes - closest + 1] "closeup.dat" using 1:k + 1 with lines linewidth 1.5 \
          linecolor rgb word(closeup_colours, k + 3 - (modes - closest + 1)) \
          title sprintf("mode %d", closest + k - 1), \
@@ -84,6 +87,7 @@ set label 2 profile_note at graph 0.5, graph 0.06 center front font ",10"
 set key at screen 0.275, screen 0.075 center top font ",10" samplen 2 spacing 1.1 maxrows 5 \
     title "time step" noopaque nobox
 # The run below the limit a broad light band, so that it shows beside the limit's thin line.
+if (exists("panel")) eval panel
 plot for [k = 1:4] "profiles.dat" index k - 1 using 1:2 with linespoints \
          pointtype k == 1 ? 6 : 7 pointsize (k == 1 ? 1.5 : 0.6) * point_size linewidth k == 1 ? 7 : 1.5 \
          linecolor rgb word(run_colours, k) title run_label[k], \
@@ -103,6 +107,7 @@ set logscale y
 set format y "10^{%T}"
 set key at screen 0.765, screen 0.075 center top font ",10" samplen 2 spacing 1.1 maxrows 4 \
     title "time step" noopaque nobox
+if (exists("panel")) eval panel
 plot for [k = 1:4] "distance.dat" index k - 1 using 1:2 with lines \
          linewidth k == 1 ? 6 : 1.5 linecolor rgb word(run_colours, k) title run_label[k]
 unset multiplot

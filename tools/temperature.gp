@@ -37,6 +37,8 @@ set label 1 clipped_note at graph 0.5, graph 0.06 center front font ",11"
 # The keys stand in the right margin, beside their panels, where they cover no data.
 set key at screen 0.865, screen 0.89 left top box opaque reverse Left maxrows shown * 2 + 1 \
     font ",10" samplen 1.5 spacing 1.1
+# The tests' hook, which a picture never defines: it has each panel write what it draws.
+if (exists("panel")) eval panel
 plot for [k = 1:shown] "points.dat" index k - 1 using 1:2 with points pointtype shape(k) \
          pointsize point_size linecolor rgb colour(k) title sprintf("step %d", shown_step[k]), \
      "steady.dat" using 1:2 with lines dashtype 2 linecolor "gray40" title "steady state", \
@@ -53,6 +55,7 @@ set ylabel "difference"
 set yrange [difference_low:difference_high]
 set key at screen 0.865, screen 0.585 left top box opaque reverse Left maxrows shown font ",10" samplen 1
 set label 4 difference_note at graph 0.5, graph 0.9 center front font ",11"
+if (exists("panel")) eval panel
 plot for [k = 1:shown] "difference.dat" index k - 1 using 1:2 with points pointtype shape(k) \
          pointsize point_size linecolor rgb colour(k) title sprintf("step %d", shown_step[k]), \
      0 with lines linecolor "gray40" notitle
@@ -90,6 +93,7 @@ do for [k = 1:|colour_at|] {
 set object 1 rectangle from graph 0, graph 0 to graph 1, graph 1 behind \
     fillcolor rgb "#bdbdbd" fillstyle solid noborder
 set cbrange [colour_low:colour_high]
+if (exists("panel")) eval panel
 plot "map.dat" using 1:2:3:4:5:6:7 with boxxyerror fillstyle solid 1.0 border linewidth 0.5 \
     linecolor palette
 unset multiplot

@@ -3,6 +3,7 @@ a folder of each test's own, and a small repository to refresh or set parameters
 
 import dataclasses
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -14,7 +15,7 @@ import pytest
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
 
-from study import rod  # noqa: E402
+from study import pictures, rod  # noqa: E402
 
 HEAT = os.environ.get("HEAT", os.path.join(SOURCE, "build", "heat"))
 STUDY = os.environ.get("STUDY", os.path.join(SOURCE, "build", "study"))
@@ -34,6 +35,31 @@ top_build = pytest.mark.skipif(
 )
 
 
+# Rods of many shapes that the property tests share: the edges a student tries, each of the
+# setter's bounds among them.
+EDGES = {
+    "the tests' own": {},
+    "one step": dict(steps=1),
+    "three nodes": dict(N=3),
+    "three nodes, one step": dict(N=3, steps=1),
+    "the start at an end": dict(Tstart=100.0),
+    "the start above both ends": dict(Tstart=500.0),
+    "ends below zero": dict(Tmin=-40, Tmax=60, Tstart=-10.0, N=16, steps=200),
+    "both ends equal": dict(N=50, steps=400, time=100, Tmin=20, Tmax=20, Tstart=80.0),
+    "the start on the line": dict(N=10, Tmin=300, Tmax=300, Tstart=300.0),
+    "r at 1/2": dict(time=625),
+    "between 1/2 and the limit": dict(time=627),
+    "above the limit": dict(time=660),
+    "grown beyond a double": dict(time=2000, steps=1000),
+    "ends swapped": dict(Tmin=400, Tmax=100),
+    "ends a degree apart": dict(Tmin=0, Tmax=1, Tstart=0.5, K=0.00001, steps=3),
+    "a thousand nodes": dict(N=1000),
+    "six thousand steps": dict(N=12, steps=6000, time=200, Tstart=320.0),
+    "a conductivity of 1e-12": dict(K=1e-12),
+    "the largest start": dict(Tstart=1e100),
+}
+
+
 def based(**changes):
     """The tests' own rod with CHANGES."""
     return dataclasses.replace(BASE, **changes)
@@ -44,6 +70,62 @@ def modes(grid):
     directly, to check the engine's sine transform against."""
     j = np.arange(1, grid.M)
     return np.sin(np.pi * np.outer(j, j) / grid.M)
+
+
+# The tests' hook in each picture's script, run just before each plot: it has the panel write the
+# points it draws to a table, to full precision, and tell its ranges, scales, title and labels.
+HOOK = (
+    'n = exists("n") ? n + 1 : 1; set table sprintf("panel%d.txt", n); '
+    + "".join('set format %s "%%.17g"; ' % axis for axis in ("x", "y", "x2", "cb"))
+    + 'print "==== panel"; show xrange; show yrange; show cbrange; show logscale; show title; '
+    + "show label"
+)
+
+
+def table(text):
+    """The curves of a panel's table: each its title, or None, and its points, NaN where
+    undefined."""
+    curves = []
+    for block in re.split(r"^# Curve \d+ of \d+, \d+ points$", text, flags=re.M)[1:]:
+        title = re.search(r'^# Curve title: "(.*)"$', block, re.M)
+        columns = len(re.search(r"^# (.*) type$", block, re.M).group(1).split())
+        rows = [line.split()[:-1] for line in block.splitlines() if line and line[0] != "#"]
+        curves.append((title and title.group(1), np.array(rows, dtype=float).reshape(-1, columns)))
+    return curves
+
+
+def drawn(name, grid, history=None):
+    """What gnuplot draws of the picture NAME for GRID, through its own script, from the files
+    that the engine writes for it: a dictionary a panel, of its curves, its ranges by axis, its
+    logarithmic axes, its title and its labels."""
+    folder = tempfile.mkdtemp(dir=WORK, prefix="drawn.")
+    try:
+        for file, text in pictures.picture_files(name, grid, lambda: history).items():
+            with open(os.path.join(folder, file), "w") as out:
+                out.write(text)
+        script = os.path.join(SOURCE, "tools", name + ".gp")
+        done = run(["gnuplot", "-d", "-e", "panel = '%s'" % HOOK, script], cwd=folder)
+        assert done.returncode == 0, done.stderr
+        panels = []
+        for k, said in enumerate(done.stderr.decode().split("==== panel\n")[1:], 1):
+            with open(os.path.join(folder, "panel%d.txt" % k)) as out:
+                curves = table(out.read())
+            number = r"([-+0-9.e]+)"
+            ranges = re.findall(r"set (\w+)range \[ %s : %s \]" % (number, number), said)
+            panels.append(
+                {
+                    "curves": curves,
+                    "range": {axis: (float(low), float(high)) for axis, low, high in ranges},
+                    "log": set(re.search(r"logscaling on (.*)", said).group(1).split()) - {"none"},
+                    "title": re.search(r'title is "(.*)", offset', said).group(1),
+                    "labels": [
+                        label for label in re.findall(r'label \d+ "(.*?)" at', said, re.S) if label
+                    ],
+                }
+            )
+        return panels
+    finally:
+        shutil.rmtree(folder)
 
 
 def run(command, **options):

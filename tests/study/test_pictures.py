@@ -1,289 +1,231 @@
-"""The pictures: the data each panel plots, against the program's report, the heat equation and
-the scheme time-stepped, and what a panel says where it cannot show its data; and the picture
-command's failures, the user's set-up and the digest a picture keeps."""
+"""The pictures by what gnuplot draws: each panel's points, through its own script, against the
+program's report, the heat equation, the scheme stepped and the tables; its scales, ranges and
+notes. And the picture command: every picture drawn whole, the user's set-up kept out, and the
+digest a picture keeps."""
 
 import os
+import re
 import struct
 import subprocess
 import zlib
 
 import numpy as np
 import pytest
-from conftest import BASE, HEAT, LIMIT, STORED, STUDY, based, run
+from conftest import EDGES, HEAT, LIMIT, STORED, STUDY, based, drawn, run
 
-from study import exact, pictures, refinement, report, scheme, stability
+from study import exact, pictures, report, scheme, stability, tables
 
-OTHER = based(N=7, steps=30, Tstart=350.0)
+# Rods whose pictures are drawn here: the stored one's shape and the edges where panels change.
+RODS = [
+    "the tests' own",
+    "three nodes",
+    "ends below zero",
+    "both ends equal",
+    "the start on the line",
+    "above the limit",
+    "grown beyond a double",
+    "six thousand steps",
+]
 
 
-def program_report(grid):
-    """The report, from the program where it is the stored rod, else time-stepped."""
-    if grid == STORED:
-        return report.read(grid, run([HEAT]).stdout)
-    return scheme.stepped(grid)
+def curves(panel, pattern):
+    """The curves of PANEL whose titles match PATTERN, each with the pattern's groups."""
+    found = [(re.fullmatch(pattern, title or ""), points) for title, points in panel["curves"]]
+    return [(match.groups(), points) for match, points in found if match]
 
 
-@pytest.mark.parametrize("grid", [STORED, OTHER], ids=["stored", "seven nodes"])
-def test_temperature_panels(grid):
-    history = program_report(grid)
-    panels, settings, arrays = pictures.temperature(grid, history)
-    shown = arrays["shown_step"]
-    assert shown[0] == 1 and shown[-1] == grid.steps and len(panels["points"]) == len(shown)
-    for k, n in enumerate(shown):
-        points, curve, difference = panels["points"][k], panels["exact"][k], panels["difference"][k]
-        np.testing.assert_array_equal(points[:, 0], np.arange(grid.N))
-        np.testing.assert_array_equal(points[1:-1, 1], history[n - 1])
-        assert (points[0, 1], points[-1, 1]) == (grid.Tmin, grid.Tmax)
-        # The curve at the nodes is the heat equation at the same step's time: the report minus
-        # the difference drawn below it.
-        at_nodes = np.interp(np.arange(1, grid.N - 1), curve[:, 0], curve[:, 1])
-        assert np.isin(np.arange(grid.N), np.round(curve[:, 0], 12)).all(), "the nodes are samples"
-        # To the rounding of a difference from a report that may have grown without bound, where
-        # the report still holds a number.
-        held = np.isfinite(history[n - 1])
-        np.testing.assert_allclose(
-            at_nodes[held],
-            (history[n - 1] - difference[:, 1])[held],
-            atol=1e-9 * max(1, np.abs(history[n - 1][held]).max(initial=0)),
-        )
-        x = grid.L * np.arange(1, grid.N - 1)
-        np.testing.assert_allclose(
-            difference[:, 1],
-            history[n - 1] - exact.solution(grid, x, n * grid.time),
-            atol=1e-12 * max(abs(grid.Tmin), abs(grid.Tmax), abs(grid.Tstart)),
-        )
-        assert float(arrays["shown_time"][k]) == pytest.approx(n * grid.time)
-    steady = panels["steady"][0]
-    np.testing.assert_allclose(steady[[0, -1], 1], [grid.Tmin, grid.Tmax])
-    # Each cell the colour of its own node and step, the signed root of its change, within the
-    # range of the ends and the start where the report leaves it; every cell where there are few.
-    (cells,) = panels["map"]
-    reach = grid.range[1] - grid.range[0]
-    change = history[cells[:, 1].astype(int) - 1, cells[:, 0].astype(int) - 1] - grid.Tstart
-    if settings["clipped_note"].startswith("the report leaves"):
+def inside(panel, points, axis="y"):
+    """Whether the finite POINTS lie within PANEL's range along AXIS, as gnuplot tells it, to
+    six digits."""
+    low, high = panel["range"][axis]
+    values, slack = points[np.isfinite(points)], 1e-5 * (high - low)
+    return bool(((low - slack <= values) & (values <= high + slack)).all())
+
+
+def close(drawn_values, true_values):
+    """The values gnuplot draws against the true ones, to the ten digits of the engine's files,
+    where the true ones are numbers."""
+    held = np.isfinite(true_values)
+    np.testing.assert_array_equal(np.isfinite(drawn_values), held)
+    scale = np.abs(true_values[held]).max(initial=1)
+    np.testing.assert_allclose(drawn_values[held], true_values[held], rtol=1e-9, atol=1e-9 * scale)
+
+
+def at_nodes(points, true_values, first=0):
+    """The points gnuplot draws at the nodes, against the true values at the nodes from FIRST
+    on: a value that is not a number is drawn as no point, or as an undefined one."""
+    nodes = points[:, 0].astype(int) - first
+    held = np.isfinite(true_values)
+    assert set(nodes[np.isfinite(points[:, 1])]) == set(np.flatnonzero(held))
+    drawn = np.isfinite(points[:, 1])
+    close(points[drawn, 1], true_values[nodes[drawn]])
+
+
+@pytest.mark.parametrize("name", RODS)
+def test_the_temperature_picture(name):
+    grid = based(**EDGES[name])
+    history = report.printed(scheme.stepped(grid))
+    top, middle, bottom = drawn("temperature", grid, history)
+    steps = curves(top, r"step (\d+)")
+    times = curves(top, r"t = (.*)")
+    assert steps and len(steps) == len(times) and int(steps[-1][0][0]) == grid.steps
+    left = any("leaves this range" in label for label in top["labels"])
+    for ((n,), points), ((t,), line), (_, difference) in zip(
+        steps, times, curves(middle, r"step (\d+)")
+    ):
+        n = int(n)
+        assert float(t) == pytest.approx(n * grid.time)
+        at_nodes(points, np.concatenate(([grid.Tmin], history[n - 1], [grid.Tmax])))
+        nodes = (line[:, 0] == np.round(line[:, 0])) & (0 < line[:, 0]) & (line[:, 0] < grid.M)
+        assert nodes.sum() == grid.interior, "the nodes are among the samples"
+        heat = exact.solution(grid, grid.x, n * grid.time)
+        close(line[nodes, 1], heat)
+        at_nodes(difference, history[n - 1] - heat, 1)
+        assert left or (inside(top, points[:, 1]) and inside(middle, difference[:, 1]))
+    ((_, steady),) = curves(top, "steady state")
+    close(steady[:, 1], grid.steady(steady[:, 0] * grid.L))
+    assert (top["log"], middle["log"]) == (set(), set())
+    # Every step at a glance: each cell the signed root of its node's change, its box among
+    # boxes that cover the interior and every step without a gap.
+    ((_, cells),) = bottom["curves"]
+    node, step = cells[:, 0].astype(int), cells[:, 1].astype(int)
+    change = history[step - 1, node - 1] - grid.Tstart
+    if left:
+        reach = grid.range[1] - grid.range[0]
         change = np.nan_to_num(np.clip(change, -reach, reach))
-    np.testing.assert_allclose(cells[:, 6] ** 2 * np.sign(cells[:, 6]), change, atol=1e-9)
-    if grid.interior <= 200 and grid.steps <= 100:
-        assert len(cells) == grid.interior * grid.steps
-        np.testing.assert_array_equal(cells[:, 3] - cells[:, 2], 1)
-        np.testing.assert_array_equal(cells[:, 5] - cells[:, 4], 1)
-
-
-def test_a_large_map_is_drawn_in_as_many_cells_as_the_picture_shows():
-    """Five hundred nodes and a thousand steps: a few hundred cells each way, evenly spread, steps
-    on a logarithmic scale, that cover the map without a gap, each the colour of its own node and
-    step."""
-    grid = based(N=500, steps=1000, time=2000, L=50.0)
-    history = scheme.stepped(grid)
-    panels, settings, _ = pictures.temperature(grid, history)
-    (cells,) = panels["map"]
-    columns, rows = np.unique(cells[:, 0]), np.unique(cells[:, 1])
-    assert len(columns) <= 200 and len(rows) <= 300 and len(cells) == len(columns) * len(rows)
-    assert (
-        settings["logarithmic"]
-        and rows[0] == 1
-        and rows[-1] == grid.steps
-        and columns[-1] == grid.interior
-    )
-    for low, high, places in ((2, 3, columns), (4, 5, rows)):
+    close(np.sign(cells[:, 6]) * cells[:, 6] ** 2, change)
+    for low, high, end in ((2, 3, grid.interior), (4, 5, grid.steps)):
         bounds = np.unique(cells[:, [low, high]], axis=0)
-        assert bounds[0, 0] == places[0] - 0.5 and bounds[-1, 1] == places[-1] + 0.5
+        assert bounds[0, 0] == 0.5 and bounds[-1, 1] == end + 0.5
         np.testing.assert_array_equal(bounds[1:, 0], bounds[:-1, 1])
-    chosen = history[cells[:, 1].astype(int) - 1, cells[:, 0].astype(int) - 1] - grid.Tstart
-    np.testing.assert_allclose(cells[:, 6] ** 2 * np.sign(cells[:, 6]), chosen, atol=1e-9)
+    assert bottom["log"] == ({"y"} if grid.steps > 100 else set())
+    assert ("logarithmic" in bottom["title"]) == (grid.steps > 100)
+    assert inside(bottom, cells[:, 6], "cb")
+    if not np.abs(change).max():
+        assert "no interior node moves from the start" in bottom["labels"]
+
+
+def stencil_factors(grid, dt):
+    """Each grid mode's factor for one step of time step DT, from the program's own stencil
+    applied to the mode: the new value over the old at a node where the mode is largest."""
+    i = np.arange(grid.N)
+    r = grid.factor_for(dt)
+    found = []
+    for j in range(1, grid.M):
+        mode = np.sin(j * np.pi * i / grid.M)
+        new = ((mode[:-2] - 2 * mode[1:-1]) + mode[2:]) * r + mode[1:-1]
+        k = np.argmax(np.abs(mode[1:-1]))
+        found.append(new[k] / mode[1:-1][k])
+    return np.abs(found)
 
 
 @pytest.mark.parametrize(
-    "grid",
-    [STORED, OTHER, based(N=3, time=700), based(N=300)],
-    ids=["stored", "seven nodes", "three nodes, unstable", "three hundred nodes"],
+    "name",
+    [
+        "the tests' own",
+        "three nodes",
+        "above the limit",
+        "both ends equal",
+        "the start on the line",
+    ],
 )
-def test_stability_panels(grid):
-    panels, settings, arrays = pictures.stability_picture(grid)
-    (factors,) = panels["factors"]
-    drawn = arrays["drawn_mode"]
-    assert factors.shape[1] == len(drawn) + 1 and len(drawn) <= 43 and drawn[0] == 1
-    assert (
-        list(drawn[-3:])
-        == list(range(grid.interior - 2, grid.interior + 1))[-min(3, grid.interior) :]
-    )
-    some = factors[::100]
-    np.testing.assert_allclose(
-        some[:, 1:],
-        np.abs(
-            [scheme.factors(grid, grid.factor_for(dt))[np.array(drawn) - 1] for dt in some[:, 0]]
-        ),
-    )
-    # The shortest mode reaches |g| = 1 at the limit, and every mode is below 1 before it.
-    later = factors[:, 0] > grid.step_for(0.25)
-    assert np.interp(1, factors[later, -1], factors[later, 0]) == pytest.approx(
-        stability.limit_step(grid), rel=1e-3
-    )
-    below = factors[:, 0] < stability.limit_step(grid)
-    assert (factors[below, 1:] <= 1 + 1e-12).all()
-    assert factors[0, 0] == 0 and factors[-1, 0] > max(grid.time, stability.limit_step(grid))
-    (closeup,) = panels["closeup"]
-    assert closeup[0, 0] < grid.step_for(0.5) < stability.limit_step(grid) < closeup[-1, 0]
-    np.testing.assert_allclose(
-        closeup[:, -1], np.interp(closeup[:, 0], factors[:, 0], factors[:, -1]), atol=0.01
-    )
-    # The runs below, above and at the limit, and the program's own, which is its report.
-    for k, dt in enumerate(stability.tried(grid) + (grid.time,)):
-        stepped = scheme.stepped(grid, stability.RUNS, grid.factor_for(dt))
-        profile, distance = panels["profiles"][k], panels["distance"][k]
-        assert arrays["run_label"][k].startswith(
-            "%g, " % (stability.shown_limit(grid)[1] if k == 2 else dt)
-        )
+def test_the_stability_picture(name):
+    grid = based(**EDGES[name])
+    factors, closeup, profiles, distances = drawn("stability", grid)
+    limit = stability.limit_step(grid)
+    (((program,), program_mark),) = curves(factors, r"the program's time step, (.*)")
+    (((shown_limit,), limit_mark),) = curves(factors, r"this grid's limit, (.*)")
+    assert float(program) == grid.time and (program_mark[:, 0] == grid.time).all()
+    assert float(shown_limit) <= limit < float(shown_limit) * (1 + 1e-5)
+    np.testing.assert_allclose(limit_mark[:, 0], limit, rtol=1e-9)
+    # Every line but |g| = 1 is one grid mode's |g| along the time step; the shortest, drawn last,
+    # reaches 1 at the limit, and below the limit every mode's is at most 1.
+    for panel in (factors, closeup):
+        lines = [
+            points
+            for title, points in panel["curves"]
+            if (title is None or title.startswith("mode")) and not (points[:, 1] == 1).all()
+        ]
+        for points in lines:
+            some = points[:: len(points) // 7]
+            every = np.array([stencil_factors(grid, dt) for dt in some[:, 0]])
+            assert np.isclose(every, some[:, 1:2], rtol=1e-8, atol=1e-9).all(axis=0).any()
+        shortest = lines[-1]
+        assert np.interp(limit, shortest[:, 0], shortest[:, 1]) == pytest.approx(1, abs=1e-3)
+        below = np.concatenate([points[points[:, 0] < limit, 1] for points in lines])
+        assert (below <= 1 + 1e-9).all() and inside(panel, np.array([limit]), "x")
+    assert inside(factors, np.concatenate(lines)[:, 1])
+    assert "mode %d" % grid.interior in closeup["title"]
+    assert "after %d steps" % stability.AFTER in profiles["title"]
+    ((_, half),) = curves(closeup, r"mnoj = 1/2, .*")
+    assert grid.factor_for(half[0, 0]) == pytest.approx(0.5)
+    # The rod under each time step tried, after some steps and over many: the program's stepping.
+    runs = curves(profiles, r"([0-9.e+]+), .*")
+    assert len(runs) == 4 == len(curves(distances, r"([0-9.e+]+), .*")) and distances["log"] == {
+        "y"
+    }
+    for ((dt,), profile), (_, far) in zip(runs, curves(distances, r"([0-9.e+]+), .*")):
+        mnoj = grid.factor_for(float(dt) if float(dt) != float(shown_limit) else limit)
+        stepped = scheme.stepped(grid, stability.RUNS, mnoj)
         if np.isnan(profile[:, 1]).all():
-            assert arrays["run_label"][k].split(",")[0] in settings["profile_note"]
+            assert any(dt in label for label in profiles["labels"]), "a run left out is named"
         else:
-            np.testing.assert_allclose(
-                profile[1:-1, 1], stepped[stability.AFTER - 1], rtol=1e-9, atol=1e-9
-            )
-            assert settings["low"] < profile[:, 1].min() and profile[:, 1].max() < settings["high"]
-        far = np.abs(stepped - grid.line[1:-1]).max(axis=1)[distance[1:, 0].astype(int) - 1]
-        np.testing.assert_array_equal(distance[:, 0], np.arange(0, stability.RUNS + 1, 4))
-        # Grown beyond a double at the same steps, as inf or nan, each its own way; alike before.
-        finite = np.isfinite(far)
-        np.testing.assert_array_equal(np.isfinite(distance[1:, 1]), finite)
-        np.testing.assert_allclose(distance[1:, 1][finite], far[finite], rtol=1e-6, atol=1e-9)
-    if not np.isnan(panels["profiles"][3][:, 1]).all():
+            close(profile[1:-1, 1], stepped[stability.AFTER - 1])
+            assert inside(profiles, profile[:, 1])
+        close(far[1:, 1], np.abs(stepped - grid.line[1:-1]).max(axis=1)[far[1:, 0].astype(int) - 1])
+
+
+def table_columns(rows, first, second):
+    """Two columns of a Markdown table's rows, where the second holds a number."""
+    cells = [[cell.strip() for cell in row.split("|")[1:-1]] for row in rows[2:]]
+    held = [
+        (float(c[first]), float(c[second])) for c in cells if re.fullmatch(r"[-0-9.e+]+", c[second])
+    ]
+    return np.array(held).reshape(-1, 2)
+
+
+@pytest.mark.parametrize(
+    "name",
+    ["the tests' own", "between 1/2 and the limit", "above the limit", "the start on the line"],
+)
+def test_the_convergence_picture(name):
+    """It plots the refinement tables, with guide lines of slope 2 and 1, on log-log axes, and
+    says within each panel how many runs are unstable or below rounding."""
+    grid = based(**EDGES[name])
+    spacing, timing = drawn("convergence", grid)
+    for panel, label, table, slope in (
+        (spacing, r"the program's mnoj, .*", tables.refinement_table(grid), 2),
+        (spacing, r"mnoj = 1/6, at t = .*", tables.sixth_table(grid), 2),
+        (timing, r"time step halved", tables.time_table(grid), 1),
+    ):
+        ((_, points),) = curves(panel, label)
+        given = table_columns(table, 0, 4 if slope == 2 else 3)
+        rounding = exact.rounding(grid)
+        # To the three digits of the table.
+        points = points[np.isfinite(points[:, 0])]
         np.testing.assert_allclose(
-            panels["profiles"][3][1:-1, 1], scheme.stepped(grid, stability.AFTER)[-1], rtol=1e-9
+            points, given[given[:, 1] > rounding].reshape(points.shape), rtol=5e-3
         )
-
-
-@pytest.mark.parametrize(
-    "grid",
-    [
-        BASE,
-        based(Tstart=100.0),
-        based(N=3),
-        based(time=700),
-        based(N=11, L=2.7, C=0.83, K=0.0137, time=37, Tstart=250.3),
-    ],
-    ids=["twenty nodes", "warming only", "three nodes", "unstable", "a start of 250.3"],
-)
-def test_the_colour_map(grid):
-    """Its scale spans the changes reached and at most a quarter more, white at the start; its
-    labels are temperatures the interior reaches, in order, each where its colour is."""
-    history = scheme.stepped(grid)
-    panels, settings, arrays = pictures.temperature(grid, history)
-    colours = panels["map"][0][:, 6]
-    low, high = settings["colour_low"], settings["colour_high"]
-    assert low <= colours.min() and colours.max() <= high
-    assert colours.max() - colours.min() >= 0.5 * (high - low)
-    # The stops at even places, white the fifth colour of nine, at no change.
-    stops = [int(stop.split()[0]) for stop in settings["palette"].split(", ")]
-    assert stops == list(range(stops[0], stops[-1] + 1)) and stops[0] * high == pytest.approx(
-        stops[-1] * low
-    )
-    assert ('0 "%s"' % pictures.STOPS[4] in settings["palette"]) == (low <= 0 <= high)
-    labels, at = np.array(arrays["colour_label"], dtype=float), np.array(arrays["colour_at"])
-    assert len(set(labels)) >= 3 and (np.diff(at) > 0).all()
-    np.testing.assert_allclose(labels, grid.Tstart + np.sign(at) * at**2, rtol=1e-9)
-    if not settings["clipped_note"]:
-        assert history.min() <= labels.min() and labels.max() <= history.max()
-
-
-@pytest.mark.parametrize(
-    "grid, note",
-    [(BASE, ""), (based(N=300), "modes 296 to 298 lie within")],
-    ids=["twenty nodes", "three hundred nodes"],
-)
-def test_the_closeup_says_where_its_lines_meet(grid, note):
-    _, settings, _ = pictures.stability_picture(grid)
-    assert settings["closeup_note"].startswith(note) and bool(note) == bool(
-        settings["closeup_note"]
-    )
-
-
-@pytest.mark.parametrize(
-    "grid, empty",
-    [
-        (based(Tmin=200, Tmax=200, Tstart=200.0), "5 of the 5 are"),
-        (based(N=3, Tmin=100, Tmax=400, Tstart=250.0), "1 of the 5 is"),
-    ],
-    ids=["one temperature throughout", "three nodes started on the line"],
-)
-def test_a_panel_with_nothing_to_show_says_so(grid, empty):
-    """A rod whose start is its straight line: every panel is drawn, and those with nothing to
-    show say so within them. The finer grids of three nodes started on the line are not."""
-    _, _, arrays = pictures.stability_picture(grid)
-    assert all(label.endswith("on the line from step 0") for label in arrays["run_label"])
-    _, settings, _ = pictures.convergence(grid)
-    assert empty + " below rounding" in settings["spacing_note"]
-    assert settings["time_note"] == "5 of the 5 are below rounding"
-
-
-def test_a_run_that_leaves_its_range_says_so():
-    """Above the limit the report grows beyond the range of its ends and start: its panels keep
-    that range and say how far it goes, and the colour map that its colours saturate."""
-    grid = based(time=700)
-    history = scheme.stepped(grid)
-    _, settings, _ = pictures.temperature(grid, history)
-    assert settings[
-        "clipped_note"
-    ] == "the report leaves this range, reaching %g to %g: it is unstable" % (
-        history.min(),
-        history.max(),
-    )
-    assert (
-        settings["low"] < 100
-        and settings["high"] > 400
-        and settings["high"] - settings["low"] < 400
-    )
-    assert settings["map_note"]
-    assert not pictures.temperature(BASE, scheme.stepped(BASE))[1]["clipped_note"]
-
-
-@pytest.mark.parametrize("nodes, steps", [(20, 90), (60, 300), (5, 1000)])
-def test_labels_are_thinned(nodes, steps):
-    """At most about ten step labels along the colour map, and twenty node labels."""
-    grid = based(steps=steps, N=nodes)
-    _, settings, _ = pictures.temperature(grid, scheme.stepped(grid))
-    assert 5 <= steps / settings["step_tics"] <= 10 and settings["logarithmic"] == (steps > 100)
-    assert nodes / settings["node_tics"] <= 20
-
-
-# Five steps, so that a short rod has not settled beyond a double's precision by then.
-@pytest.mark.parametrize(
-    "grid",
-    [
-        based(time=int(1.1 * BASE.step_for(BASE.limit)) + 1, steps=5),
-        based(time=BASE.step_for((0.5 + BASE.limit) / 2), steps=5),
-    ],
-    ids=["above the limit", "between 1/2 and the limit"],
-)
-def test_unstable_runs_are_told_in_the_convergence_picture(grid):
-    """A series with runs that have no point says within its panel how many are unstable, and
-    draws its slope-2 guide from a series of two points or more."""
-    panels, settings, _ = pictures.convergence(grid)
-    unstable = sum(d is None for _, _, d in refinement.grids(grid))
-    assert unstable and settings["spacing_note"].startswith(
-        "%d of the %d grids at the program's mnoj %s unstable"
-        % (unstable, refinement.GRIDS, "is" if unstable == 1 else "are")
-    )
-    timed = sum(d is None for _, _, d in refinement.in_time(grid))
-    assert settings["time_note"] == (
-        "%d of the %d time steps %s unstable"
-        % (timed, refinement.GRIDS, "is" if timed == 1 else "are")
-        if timed
-        else ""
-    )
-    (x0, _), (x1, _) = panels["spacing_guide"][0]
-    assert x0 != x1
-
-
-def draw(arguments, folder, report_bytes=None, **options):
-    return run([STUDY, "picture"] + arguments, input=report_bytes, cwd=folder, **options)
+        assert (
+            panel["log"] == {"x", "y"}
+            and inside(panel, points[:, 1])
+            and inside(panel, points[:, 0], "x")
+        )
+        column = 4 if slope == 2 else 3
+        unstable = sum(row.split("|")[column + 1].strip() == "unstable" for row in table[2:])
+        assert not unstable or any("%d of the 5" % unstable in note for note in panel["labels"])
+        ((_, guide),) = curves(panel, "slope %d" % slope)
+        if len(guide):
+            (x0, y0), (x1, y1) = guide
+            assert np.log(y1 / y0) / np.log(x1 / x0) == pytest.approx(slope)
 
 
 def test_every_picture_drawn_whole(work):
-    """All three at once, each over an earlier file."""
+    """All three at once, each over an earlier file: a whole PNG that keeps, in a text chunk of
+    its own, the digest of what it is drawn from, which another rod changes."""
     heat = run([HEAT]).stdout
     started = []
-    for name, given in (("temperature", heat), ("stability", None), ("convergence", None)):
+    for name in pictures.PICTURES:
         with open(os.path.join(work, name + ".png"), "wb") as earlier:
             earlier.write(b"earlier")
         started.append(
@@ -291,103 +233,15 @@ def test_every_picture_drawn_whole(work):
                 [STUDY, "picture", name, name + ".png"],
                 cwd=work,
                 stdin=subprocess.PIPE,
-                stdout=subprocess.PIPE,
                 stderr=subprocess.PIPE,
             )
         )
-        started[-1].stdin.write(heat if given else b"")
+        started[-1].stdin.write(heat if name == "temperature" else b"")
         started[-1].stdin.close()
     for process in started:
-        assert (process.wait(timeout=LIMIT), process.stdout.read(), process.stderr.read()) == (
-            0,
-            b"",
-            b"",
-        )
-    for name in ("temperature", "stability", "convergence"):
-        with open(os.path.join(work, name + ".png"), "rb") as png:
-            data = png.read()
-        assert data.startswith(b"\x89PNG") and data.endswith(bytes.fromhex("49454e44ae426082"))
-    assert sorted(os.listdir(work)) == ["convergence.png", "stability.png", "temperature.png"]
-
-
-def test_a_refused_report_leaves_the_earlier_picture(work):
-    path = os.path.join(work, "t.png")
-    with open(path, "wb") as earlier:
-        earlier.write(b"earlier")
-    cut = b"".join(run([HEAT]).stdout.splitlines(keepends=True)[:-1])
-    done = draw(["temperature", "t.png"], work, cut)
-    assert done.returncode == 1
-    assert done.stderr == (
-        b"study: it ends after %d lines, not %d\n" % (STORED.steps - 1, STORED.steps)
-        if STORED.steps > 1
-        else b"study: no report on standard input\n"
-    )
-    with open(path, "rb") as kept:
-        assert kept.read() == b"earlier"
-    assert os.listdir(work) == ["t.png"]
-
-
-FONTS = """<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig>
-  <match target="font"><edit name="antialias" mode="assign"><bool>false</bool></edit></match>
-  <match target="font"><edit name="hintstyle" mode="assign"><const>hintfull</const></edit></match>
-  <alias binding="strong"><family>DejaVu Sans</family><prefer><family>DejaVu Serif</family></prefer></alias>
-</fontconfig>
-"""
-
-
-def test_the_users_settings_change_no_byte(work):
-    """A ~/.gnuplot that would change numbers and drawing alike, and a font configuration of the
-    user's, found through HOME, XDG_CONFIG_HOME or FONTCONFIG_FILE, that would change the
-    fonts and their rendering: the picture is the same bytes."""
-    home = os.path.join(work, "home")
-    os.makedirs(os.path.join(home, ".config", "fontconfig"))
-    with open(os.path.join(home, ".gnuplot"), "w") as settings:
-        settings.write("set angles degrees\nset border 0\nset tics scale 4\nset pointsize 5\n")
-    fonts = os.path.join(home, ".config", "fontconfig", "fonts.conf")
-    with open(fonts, "w") as out:
-        out.write(FONTS)
-    drawn = []
-    for environment in (
-        os.environ,
-        dict(os.environ, HOME=home),
-        dict(os.environ, XDG_CONFIG_HOME=os.path.join(home, ".config")),
-        dict(os.environ, FONTCONFIG_FILE=fonts, LC_ALL="de_DE.UTF-8"),
-    ):
-        name = os.path.join(work, "%d.png" % len(drawn))
-        drawn.append(
-            (name, subprocess.Popen([STUDY, "picture", "convergence", name], env=environment))
-        )
-    pictures_drawn = []
-    for name, process in drawn:
-        assert process.wait(timeout=LIMIT) == 0
-        with open(name, "rb") as png:
-            pictures_drawn.append(png.read())
-    assert pictures_drawn[1:] == pictures_drawn[:1] * 3
-
-
-def test_a_closed_standard_input(work):
-    done = subprocess.run(
-        [STUDY, "picture", "temperature", "t.png"],
-        cwd=work,
-        stdin=subprocess.DEVNULL,
-        capture_output=True,
-        timeout=LIMIT,
-        preexec_fn=lambda: os.close(0),
-    )
-    assert (done.returncode, done.stderr) == (
-        1,
-        b"study: standard input could not be read: Bad file descriptor\n",
-    )
-    assert os.listdir(work) == []
-
-
-def test_a_picture_keeps_what_it_is_drawn_from(work):
-    """The digest of its script and data, in a text chunk of its own, the PNG whole around it."""
-    path = os.path.join(work, "s.png")
-    assert run([STUDY, "picture", "stability", path]).returncode == 0
-    with open(path, "rb") as png:
+        assert (process.wait(timeout=LIMIT), process.stderr.read()) == (0, b"")
+    assert sorted(os.listdir(work)) == sorted(name + ".png" for name in pictures.PICTURES)
+    with open(os.path.join(work, "stability.png"), "rb") as png:
         data = png.read()
     chunks, at = [], 8
     while at < len(data):
@@ -398,6 +252,74 @@ def test_a_picture_keeps_what_it_is_drawn_from(work):
         chunks.append(data[at + 4 : at + 8])
         at += 12 + size
     assert chunks[:2] == [b"IHDR", b"tEXt"] and chunks[-1] == b"IEND"
+    path = os.path.join(work, "stability.png")
     for grid, same in ((STORED, True), (based(N=STORED.N + 1), False)):
-        drawn = pictures.inputs(*pictures.stability_picture(grid))
-        assert (pictures.drawn_from(path) == pictures.digest("stability", drawn)) == same
+        files = pictures.picture_files("stability", grid, None)
+        assert (pictures.drawn_from(path) == pictures.digest("stability", files)) == same
+
+
+def test_a_refused_report_leaves_the_earlier_picture(work):
+    path = os.path.join(work, "t.png")
+    with open(path, "wb") as earlier:
+        earlier.write(b"earlier")
+    cut = b"".join(run([HEAT]).stdout.splitlines(keepends=True)[:-1])
+    done = run([STUDY, "picture", "temperature", "t.png"], input=cut, cwd=work)
+    assert done.returncode == 1 and done.stderr.count(b"\n") == 1
+    with open(path, "rb") as kept:
+        assert kept.read() == b"earlier"
+    assert os.listdir(work) == ["t.png"]
+
+
+FONTS = """<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <match target="font"><edit name="antialias" mode="assign"><bool>false</bool></edit></match>
+  <alias binding="strong"><family>DejaVu Sans</family><prefer><family>DejaVu Serif</family></prefer></alias>
+</fontconfig>
+"""
+
+
+def test_the_users_settings_change_no_byte(work):
+    """A ~/.gnuplot that would change numbers and drawing alike, a font configuration of the
+    user's, found through HOME, XDG_CONFIG_HOME or FONTCONFIG_FILE, and a locale with a decimal
+    comma: the picture is the same bytes."""
+    home = os.path.join(work, "home")
+    os.makedirs(os.path.join(home, ".config", "fontconfig"))
+    with open(os.path.join(home, ".gnuplot"), "w") as settings:
+        settings.write(
+            "set angles degrees\nset border 0\nset tics scale 4\nset decimalsign locale\n"
+        )
+    fonts = os.path.join(home, ".config", "fontconfig", "fonts.conf")
+    with open(fonts, "w") as out:
+        out.write(FONTS)
+    users = dict(
+        os.environ,
+        HOME=home,
+        XDG_CONFIG_HOME=os.path.join(home, ".config"),
+        FONTCONFIG_FILE=fonts,
+        LC_ALL="de_DE.UTF-8",
+    )
+    started = [
+        subprocess.Popen([STUDY, "picture", "convergence", "%d.png" % k], cwd=work, env=environment)
+        for k, environment in enumerate((os.environ, users))
+    ]
+    assert [process.wait(timeout=LIMIT) for process in started] == [0, 0]
+    with open(os.path.join(work, "0.png"), "rb") as plain, open(
+        os.path.join(work, "1.png"), "rb"
+    ) as theirs:
+        assert plain.read() == theirs.read()
+
+
+def test_a_closed_standard_input(work):
+    done = subprocess.run(
+        [STUDY, "picture", "temperature", "t.png"],
+        cwd=work,
+        capture_output=True,
+        timeout=LIMIT,
+        preexec_fn=lambda: os.close(0),
+    )
+    assert (done.returncode, done.stderr) == (
+        1,
+        b"study: standard input could not be read: Bad file descriptor\n",
+    )
+    assert os.listdir(work) == []

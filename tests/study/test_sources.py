@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 from conftest import BASE, based, modes
 
-from study import exact, pictures, refinement, rod, scheme, sources, tables
+from study import exact, refinement, rod, scheme, sources
 
 
 def second_difference(grid):
@@ -114,30 +114,3 @@ def test_the_orders_tend_to_1_and_2():
         assert grid.mnoj == pytest.approx(1 / 6)
     times = {count * grid.time for grid, count, _ in refinement.grids(BASE, refinement.SIXTH)}
     assert max(times) - min(times) < 1e-9 * max(times), "every grid at one time"
-
-
-@pytest.mark.parametrize("grid", [BASE, based(N=8, steps=50, time=100)])
-def test_the_convergence_picture_plots_the_tables(grid):
-    panels, settings, _ = pictures.convergence(grid)
-
-    def column(table, k):
-        return [float(row.split("|")[k]) for row in table[2:]]
-
-    # The grids stable at the program's mnoj, where the table gives a difference.
-    refined = [
-        row for row in tables.refinement_table(grid) if row.split("|")[5].strip() != "unstable"
-    ]
-    if refined[2:]:
-        np.testing.assert_allclose(panels["program"][0][:, 0], column(refined, 1))
-        np.testing.assert_allclose(panels["program"][0][:, 1], column(refined, 5), rtol=5e-3)
-    else:
-        assert np.isnan(panels["program"][0]).all()
-    sixth = tables.sixth_table(grid)
-    np.testing.assert_allclose(panels["sixth"][0][:, 1], column(sixth, 5), rtol=5e-3)
-    timed = [row for row in tables.time_table(grid) if row.split("|")[4].strip() != "unstable"]
-    np.testing.assert_allclose(
-        panels["time"][0], np.column_stack((column(timed, 1), column(timed, 4))), rtol=5e-3
-    )
-    for name, slope in (("spacing_guide", 2), ("time_guide", 1)):
-        (x0, y0), (x1, y1) = panels[name][0]
-        assert np.log(y1 / y0) / np.log(x1 / x0) == pytest.approx(slope)
