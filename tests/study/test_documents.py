@@ -238,7 +238,9 @@ def test_the_program_older_than_main_cpp(repository):
 
 
 def test_another_rod_refreshed_whole(repository):
-    assert study(repository, "set", "N", "7", "steps", "40", "Tstart", "300").returncode == 0
+    """A rod whose report is larger than a pipe holds, which `head` leaves mostly unread."""
+    settings = ["N", "12", "steps", "6000", "time", "200", "Tstart", "320"]
+    assert study(repository, "set", *settings).returncode == 0
     program = os.path.join(repository, "build", "heat")
     os.unlink(program)
     built = run(
@@ -256,7 +258,7 @@ def test_another_rod_refreshed_whole(repository):
     assert (done.returncode, done.stderr) == (0, b""), done.stderr
     assert study(repository, "refresh", "--check").returncode == 0
     with open(os.path.join(repository, "README.md")) as readme:
-        assert "The rod is a line of 7 nodes" in readme.read()
+        assert "The rod is a line of 12 nodes" in readme.read()
 
 
 def shown_commands(top):

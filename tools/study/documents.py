@@ -10,6 +10,7 @@ import functools
 import os
 import shlex
 import subprocess
+import tempfile
 
 import jinja2
 
@@ -33,18 +34,21 @@ def environment():
 
 def bash(top, stage, data):
     """STAGE run by bash at TOP, DATA on its standard input: what it prints, what it says on
-    standard error, and its status."""
-    with stops.children() as started:
+    standard error, and its status. DATA comes from a file, which the stage may leave unread, as
+    `head` does, without a write to it failing."""
+    with tempfile.TemporaryFile() as given, stops.children() as started:
+        given.write(data.encode())
+        given.seek(0)
         child = stops.start(
             started,
             ["bash", "--noprofile", "--norc", "-c", stage],
             cwd=top,
             env=environment(),
-            stdin=subprocess.PIPE,
+            stdin=given,
             stdout=subprocess.PIPE,
             stderr=subprocess.PIPE,
         )
-        printed, said = child.communicate(data.encode())
+        printed, said = child.communicate()
     return printed.decode(errors="replace"), said.decode(errors="replace"), child.returncode
 
 
