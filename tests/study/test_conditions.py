@@ -96,12 +96,14 @@ def grows(grid, steps=300):
     ],
 )
 def test_stability_and_the_limit(grid, averaging, stable, says):
-    """Within 1/2 every new value is an average; between 1/2 and the limit the run is stable but
-    leaves that argument; above the limit it grows without bound."""
+    """Within 1/2 every new value is an average of old ones, and the run stays in its range;
+    above 1/2 a node raised above its neighbours falls below them in one step; above the limit
+    the run grows without bound."""
+    low, high = grid.range
     history = scheme.stepped(grid, 300)
-    assert (
-        history.min() >= min(grid.range) and history.max() <= max(grid.range)
-    ) == averaging or not averaging
+    assert not averaging or (low <= history.min() and history.max() <= high)
+    spike = np.where(np.arange(grid.interior) % 2, low, high)
+    assert (scheme.stepped(grid, 1, start=spike).min() < low) != averaging
     assert grows(grid) != stable
     text = rendered(grid)["docs/analysis.md"]
     assert "The program's time step, %g, %s" % (grid.time, says) in text

@@ -60,14 +60,16 @@ def test_each_mode_shrinks_by_its_factor(grid):
 
 @pytest.mark.parametrize("nodes", [3, 4, 20, 101])
 def test_the_limit(nodes):
+    """The grid's shortest mode, stepped a little below the limit, decays, and a little above it
+    grows; the limit lies above 1/2 and falls towards it as the grid is refined."""
     grid = based(N=nodes)
-    at = np.abs(scheme.factors(grid, grid.limit))
-    assert at.max() == pytest.approx(1, abs=1e-12)
-    assert at.argmax() == grid.interior - 1, "the shortest mode reaches 1 first"
-    assert np.abs(scheme.factors(grid, grid.limit * (1 - 1e-9))).max() < 1
-    assert np.abs(scheme.factors(grid, grid.limit * (1 + 1e-9))).max() > 1
-    # On an unbounded grid mnoj <= 1/2; a finite grid's limit lies a little above it.
-    assert 0.5 <= grid.limit
+    i = np.arange(1, grid.N - 1)
+    shortest = grid.line[1:-1] + np.sin((grid.M - 1) * np.pi * i / grid.M)
+    for share, grows in ((1 - 1e-3, False), (1 + 1e-3, True)):
+        far = np.abs(scheme.stepped(grid, 3000, grid.limit * share, shortest) - grid.line[1:-1])
+        assert (far[-1].max() > far[0].max()) == grows
+    finer = [based(N=(nodes - 1) * 2**k + 1).limit for k in range(4)]
+    assert 0.5 < finer[-1] and all(np.diff(finer) < 0)
 
 
 def test_swapping_the_ends_mirrors_the_report():

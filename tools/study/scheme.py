@@ -11,12 +11,15 @@ import numpy as np
 np.seterr(over="ignore", invalid="ignore")
 
 
-def stepped(rod, steps=None, mnoj=None):
-    """The interior after every step as the program computes it: row n - 1 is step n."""
+def stepped(rod, steps=None, mnoj=None, start=None):
+    """The interior after every step as the program computes it: row n - 1 is step n. The start
+    is the program's, Tstart inside, unless the interior's values START are given."""
     steps = rod.steps if steps is None else steps
     mnoj = rod.mnoj if mnoj is None else mnoj
     T = np.full(rod.N, float(rod.Tstart))
     T[0], T[-1] = rod.Tmin, rod.Tmax
+    if start is not None:
+        T[1:-1] = start
     history = np.empty((steps, rod.interior))
     # numpy rounds each operation to double as written, the program's own arithmetic.
     for n in range(steps):
