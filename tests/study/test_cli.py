@@ -62,24 +62,24 @@ def test_a_wrong_word(work, arguments, word):
 
 
 @pytest.mark.parametrize("where", ["a full disk", "a file-size limit"])
-def test_output_that_cannot_be_written(work, where):
-    """One line and status 1, not a report cut short that passes for a whole one."""
-    path = "/dev/full" if where == "a full disk" else os.path.join(work, "table.txt")
-    limit = (
-        None
-        if where == "a full disk"
-        else (lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (100, resource.RLIM_INFINITY)))
-    )
+@pytest.mark.parametrize("verb", [["table", "limit"], ["--help"]])
+def test_output_that_cannot_be_written(work, where, verb):
+    """One line naming the failure and status 1, not output cut short that passes for whole."""
+    path = "/dev/full" if where == "a full disk" else os.path.join(work, "out.txt")
+    limit = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (100, 100))  # noqa: E731
     with open(path, "wb") as out:
         done = subprocess.run(
-            [STUDY, "table", "limit"],
+            [STUDY] + verb,
             stdout=out,
             stderr=subprocess.PIPE,
-            preexec_fn=limit,
             timeout=LIMIT,
+            preexec_fn=None if where == "a full disk" else limit,
         )
-    assert done.returncode == 1 and done.stderr.count(b"\n") == 1
-    assert done.stderr.startswith(b"study: ")
+    why = b"No space left on device" if where == "a full disk" else b"File too large"
+    assert (done.returncode, done.stderr) == (
+        1,
+        b"study: standard output could not be written: %s\n" % why,
+    )
 
 
 def test_closed_standard_streams():

@@ -4,6 +4,7 @@ its old or its new self and nothing behind."""
 
 import dataclasses
 import os
+import resource
 import shlex
 import signal
 import stat
@@ -57,12 +58,34 @@ def test_a_link_is_followed_and_stays(work):
         assert drawn.read().startswith(b"\x89PNG")
 
 
-def test_a_folder_in_the_way(work):
+LONG = "a" * 251 + ".png"
+
+
+@pytest.mark.parametrize(
+    "path, limit, said",
+    [
+        ("s.png", None, "cannot write s.png: Is a directory"),
+        ("file/s.png", None, "cannot write file/s.png: Not a directory"),
+        ("t.png", 1000, "cannot draw t.png: the temporary folder: File too large"),
+        (LONG, None, None),
+    ],
+    ids=["a folder in the way", "a file as a folder", "a file-size limit", "the longest name"],
+)
+def test_a_picture_that_cannot_be_written(work, path, limit, said):
+    """One line naming the path the user gave, and status 1, leaving what was there; and a name
+    the file system takes is taken."""
     os.makedirs(os.path.join(work, "s.png", "inside"))
-    done = picture(work, "s.png")
-    assert done.returncode == 1 and done.stderr.startswith(b"study: cannot write s.png: ")
-    assert done.stderr.count(b"\n") == 1
-    assert os.listdir(work) == ["s.png"] and os.listdir(os.path.join(work, "s.png")) == ["inside"]
+    open(os.path.join(work, "file"), "w").close()
+    size = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))  # noqa: E731
+    done = picture(work, path, preexec_fn=size if limit else None)
+    if said is None:
+        assert (done.returncode, done.stderr) == (0, b"") and LONG in os.listdir(work)
+        os.unlink(os.path.join(work, LONG))
+    else:
+        assert (done.returncode, done.stderr) == (1, b"study: %s\n" % said.encode())
+    assert sorted(os.listdir(work)) == ["file", "s.png"] and os.listdir(
+        os.path.join(work, "s.png")
+    ) == ["inside"]
 
 
 @pytest.mark.parametrize("number", STOPS)

@@ -76,7 +76,8 @@ REFUSED = [
     short(STORED.steps // 3),
     short(STORED.steps - 1),
     (TEXT + LINES[0] + b"\n", "more than %d lines" % STORED.steps),
-    (b"\n" + TEXT, "more than %d lines" % STORED.steps),
+    (b"\n" + TEXT, "line 1 is blank, and no report holds a blank line"),
+    (b" \t\r\n" + TEXT, "line 1 is blank"),
     (
         respelt(LAST, 0, b"200 7"),
         "line %d holds %d values, not %d" % (LAST, STORED.interior + 1, STORED.interior),

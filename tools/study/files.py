@@ -13,9 +13,8 @@ def replace(path, data):
     its old self or its new self. A link at PATH is followed: the file it names gets DATA and the
     link stays. A replaced file keeps its mode; a new one gets the mode the umask gives."""
     target = os.path.realpath(path)
-    temporary = os.path.join(
-        os.path.dirname(target), ".%s.%s" % (os.path.basename(target), secrets.token_hex(4))
-    )
+    # A short name, so that any name the file system takes for PATH is taken.
+    temporary = os.path.join(os.path.dirname(target), ".study-%s" % secrets.token_hex(3))
     try:
         with open(os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666), "wb") as out:
             out.write(data)
@@ -25,5 +24,6 @@ def replace(path, data):
     except OSError as error:
         raise Refused("cannot write %s: %s" % (path, error.strerror))
     finally:
-        with contextlib.suppress(FileNotFoundError):
+        # Gone where it was renamed, and never made where its folder cannot hold it.
+        with contextlib.suppress(OSError):
             os.unlink(temporary)

@@ -510,14 +510,17 @@ def tagged(png, text):
     )
 
 
-def start(started, name, drawn, folder):
-    """gnuplot started on tools/NAME.gp in FOLDER, with the files DRAWN written there: without
-    its start-up file, and with a home and a locale of the engine's, so that nothing of the
-    user's set-up, fonts included, reaches the picture."""
-    os.mkdir(folder)
-    for file, text in drawn.items():
-        with open(os.path.join(folder, file), "w") as out:
-            out.write(text)
+def start(started, name, drawn, folder, path):
+    """gnuplot started on tools/NAME.gp in FOLDER, with the files DRAWN written there, for the
+    picture at PATH: without its start-up file, and with a home and a locale of the engine's, so
+    that nothing of the user's set-up, fonts included, reaches the picture."""
+    try:
+        os.mkdir(folder)
+        for file, text in drawn.items():
+            with open(os.path.join(folder, file), "w") as out:
+                out.write(text)
+    except OSError as error:
+        raise Refused("cannot draw %s: the temporary folder: %s" % (path, error.strerror))
     return stops.start(
         started,
         ["gnuplot", "-d", os.path.join(TOOLS, name + ".gp")],
@@ -549,12 +552,18 @@ def draw(jobs, told=lambda name: None):
     is drawn from."""
     if jobs and shutil.which("gnuplot") is None:
         raise Refused("gnuplot is needed to draw, and it is not installed")
-    private = tempfile.TemporaryDirectory(prefix="study.")
+    paths = [path for _, _, path in jobs]
+    try:
+        private = tempfile.TemporaryDirectory(prefix="study.")
+    except OSError as error:
+        raise Refused(
+            "cannot draw %s: no temporary folder: %s" % (", ".join(paths), error.strerror)
+        )
     try:
         with private, stops.children() as started:
             folders = [os.path.join(private.name, str(k)) for k in range(len(jobs))]
-            drawers = [start(started, name, drawn, f) for (name, drawn, _), f in zip(jobs, folders)]
-            drawings = [drawn_picture(*job) for job in zip(drawers, folders, [p for *_, p in jobs])]
+            drawers = [start(started, *job[:2], f, job[2]) for job, f in zip(jobs, folders)]
+            drawings = [drawn_picture(*job) for job in zip(drawers, folders, paths)]
         for (name, drawn, path), png in zip(jobs, drawings):
             files.replace(path, tagged(png, digest(name, drawn)))
             told(name)

@@ -65,6 +65,9 @@ def read(rod, data):
             else "no report on standard input"
         )
     lines = data.rstrip(b" \t\r\n").split(b"\n") if data.strip() else []
+    blank = [number for number, line in enumerate(lines, 1) if not line.strip()]
+    if blank:
+        raise Refused("line %d is blank, and no report holds a blank line" % blank[0])
     if len(lines) != rod.steps:
         raise Refused(
             "it ends after %s, not %d" % (forms.counted(len(lines), "line"), rod.steps)
