@@ -2,7 +2,18 @@
 them: a figure is a number (or a list of them), a condition a truth the templates choose their
 sentences by."""
 
-from . import accuracy, exact, refinement, report, rod, settling, sources, stability
+from . import (
+    accuracy,
+    exact,
+    family,
+    modified,
+    refinement,
+    report,
+    rod,
+    settling,
+    sources,
+    stability,
+)
 
 SUBJECTS = (
     rod.figures,
@@ -13,6 +24,8 @@ SUBJECTS = (
     refinement.figures,
     stability.figures,
     settling.figures,
+    family.figures,
+    modified.figures,
 )
 
 
