@@ -1,6 +1,7 @@
-"""The course's theory held to what must be true: the family's limit and its cost, and the
-modified equation; each by the scheme stepped here, the heat equation, or a sum written out, not
-by the formula that gives it."""
+"""The course's theory held to what must be true: the family's limit and its cost, the modified
+equation, the split's aliasing, the Euler-Maclaurin term and the compatible start's order; each by
+the scheme stepped here, the heat equation, or a sum written out, not by the formula that gives
+it."""
 
 import dataclasses
 
@@ -8,13 +9,21 @@ import numpy as np
 import pytest
 from conftest import BASE, based, modes
 
-from study import exact, family, modified, refinement, scheme, settling
+from study import aliasing, exact, family, jumps, modified, refinement, scheme, settling, sources
 
 
 def once(values, mnoj):
     """One step of the update on the interior VALUES, the ends held at zero."""
     T = np.concatenate(([0.0], values, [0.0]))
     return T[1:-1] + mnoj * (T[:-2] - 2 * T[1:-1] + T[2:])
+
+
+def evolved(grid, start, steps):
+    """The interior's values START stepped STEPS times as the program steps, the ends held."""
+    T = np.concatenate(([grid.Tmin], start, [grid.Tmax])).astype(float)
+    for _ in range(steps):
+        T[1:-1] = ((T[:-2] - 2 * T[1:-1]) + T[2:]) * grid.mnoj + T[1:-1]
+    return T[1:-1]
 
 
 def shortest(grid):
@@ -114,3 +123,88 @@ def test_the_time_in_the_heat_equation_s_own_units():
     assert projected / exact.coefficient(grid, 1) == pytest.approx(
         np.exp(-np.pi**2 * F), rel=1e-9
     )
+
+
+@pytest.mark.parametrize("grid", [BASE, based(N=9, Tstart=320.0), based(N=3, Tmin=-50)])
+def test_the_aliasing_parts_cancel_at_the_start(grid):
+    """At t = 0 the coefficients' part is the series' modes beyond the grid folded onto the
+    grid's, beta_j - b_j = sum over m of b_(2mM+j) - b_(2mM-j), and the part beyond the grid is
+    the same with its sign turned: the split just after the start tends to both."""
+    found = aliasing.figures(grid)
+    M, node = grid.M, found["alias_node"]
+    j = np.arange(1, M)
+    m = np.arange(1, 20001)[:, None]
+    folded = (exact.coefficient(grid, 2 * m * M + j) - exact.coefficient(grid, 2 * m * M - j)).sum(
+        axis=0
+    )
+    # The folded sum's tail past m falls like 1 / m.
+    assert found["alias_coefficients"] == pytest.approx(
+        folded @ np.sin(np.pi * j * node / M), rel=1e-4
+    )
+    assert abs(found["alias_coefficients"]) > 1
+    assert found["alias_beyond"] == pytest.approx(-found["alias_coefficients"], rel=1e-12)
+    just = sources.split(grid, [1e-9])[:, 0, node - 1]
+    assert just[0] == pytest.approx(found["alias_coefficients"], rel=1e-6)
+    assert just[3] == pytest.approx(found["alias_beyond"], rel=1e-6)
+    whole = scheme.stepped(grid, 1)[0] - exact.solution(grid, grid.x, grid.time)
+    assert found["first_whole"] == pytest.approx(whole[found["first_alias_node"] - 1], abs=1e-9)
+
+
+@pytest.mark.parametrize("grid", [BASE, based(N=9, Tstart=320.0), based(N=3, Tmin=-50)])
+def test_the_coefficients_part_follows_euler_maclaurin(grid):
+    """beta_1 - b_1, with beta_1 the trapezoidal sum written out, against the end correction: their
+    ratio tends to 1, the gap quartering as the next term, of dx^4, does."""
+    found = jumps.figures(grid)
+    actual = []
+    for refined, _, _ in refinement.grids(grid):
+        i = np.arange(1, refined.M)
+        f = refined.Tstart - (refined.Tmin + (refined.Tmax - refined.Tmin) * i / refined.M)
+        beta = 2 / refined.M * (f * np.sin(np.pi * i / refined.M)).sum()
+        actual.append(beta - exact.coefficient(refined, 1))
+    np.testing.assert_allclose(found["em_actual"], actual, rtol=1e-9)
+    np.testing.assert_allclose(
+        np.array(found["em_actual"]) / found["em_ratios"], found["em_predicted"]
+    )
+    gaps = np.abs(np.array(found["em_ratios"]) - 1)
+    np.testing.assert_allclose(gaps[:-1] / gaps[1:], 4, rtol=0.1)
+    assert found["em_follows"]
+
+
+def test_no_euler_maclaurin_ratio_where_the_first_mode_is_empty():
+    """A start halfway between the ends holds no mode 1: nothing to compare, and it says so."""
+    found = jumps.figures(based(Tstart=250.0))
+    assert np.abs(found["em_actual"]).max() < 1e-10 and not found["em_follows"]
+    assert np.isnan(found["em_ratios"]).all()
+
+
+@pytest.mark.parametrize("mnoj, order", [(refinement.SIXTH, 4), (None, 2)], ids=["1/6", "0.016"])
+def test_a_compatible_start(mnoj, order):
+    """The line plus one sine, stepped here, against the heat equation's solution, which keeps the
+    sine decaying at its rate: order 4 at r = 1/6, where the start has no jumps to sample and the
+    rates' leading error cancels, and 2 at the program's r."""
+    distance = BASE.start_distance
+    differences = []
+    for grid, count, _ in refinement.grids(BASE, mnoj)[:4]:
+        sine = distance * np.sin(np.pi * grid.x / grid.length)
+        rate = grid.a * (np.pi / grid.length) ** 2
+        u = grid.steady(grid.x) + sine * np.exp(-rate * count * grid.time)
+        differences.append(np.abs(evolved(grid, grid.steady(grid.x) + sine, count) - u).max())
+    seen = np.log2(np.array(differences[:-1]) / differences[1:])
+    np.testing.assert_allclose(seen, order, atol=0.05)
+    found = jumps.figures(BASE)
+    engine = found["compatible_sixth_orders" if mnoj else "compatible_orders"]
+    np.testing.assert_allclose(engine[:3], seen, atol=0.01)
+    assert found["compatible_sixth_order" if mnoj else "compatible_order"]
+
+
+@pytest.mark.parametrize(
+    "grid, measured", [(BASE, 3), (based(N=50), 1), (based(N=3, Tstart=250.0), 0)]
+)
+def test_the_compatible_order_only_where_rounding_lets_it_be_measured(grid, measured):
+    """An order is measured between two grids whose differences are both above the rounding."""
+    found = jumps.figures(grid)
+    sizes = [d for _, _, d in jumps.compatible_grids(grid, refinement.SIXTH)]
+    above = [d > exact.rounding(grid) for d in sizes]
+    assert found["compatible_sixth_measured"] == sum(a and b for a, b in zip(above, above[1:]))
+    assert found["compatible_sixth_measured"] == measured
+    assert found["compatible_sixth_order"] == (measured > 0)

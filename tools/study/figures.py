@@ -4,8 +4,10 @@ sentences by."""
 
 from . import (
     accuracy,
+    aliasing,
     exact,
     family,
+    jumps,
     modified,
     refinement,
     report,
@@ -25,6 +27,8 @@ SUBJECTS = (
     stability.figures,
     settling.figures,
     family.figures,
+    aliasing.figures,
+    jumps.figures,
     modified.figures,
 )
 
