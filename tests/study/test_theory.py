@@ -1,7 +1,7 @@
 """The course's theory held to what must be true: the family's limit and its cost, the modified
-equation, the split's aliasing, the Euler-Maclaurin term and the compatible start's order; each by
-the scheme stepped here, the heat equation, or a sum written out, not by the formula that gives
-it."""
+equation, the split's aliasing, the Euler-Maclaurin term, the compatible start's order, the two
+norms, the worst difference of a run and the C dx^2 / t law; each by the scheme stepped here, the
+heat equation, or a sum written out, not by the formula that gives it."""
 
 import dataclasses
 
@@ -9,7 +9,20 @@ import numpy as np
 import pytest
 from conftest import BASE, based, modes
 
-from study import aliasing, exact, family, jumps, modified, refinement, scheme, settling, sources
+from study import (
+    aliasing,
+    exact,
+    family,
+    jumps,
+    modified,
+    norms,
+    refinement,
+    scheme,
+    settling,
+    sources,
+    tables,
+    transient,
+)
 
 
 def once(values, mnoj):
@@ -208,3 +221,81 @@ def test_the_compatible_order_only_where_rounding_lets_it_be_measured(grid, meas
     assert found["compatible_sixth_measured"] == sum(a and b for a, b in zip(above, above[1:]))
     assert found["compatible_sixth_measured"] == measured
     assert found["compatible_sixth_order"] == (measured > 0)
+
+
+def test_both_norms_at_a_fixed_time():
+    """At a fixed time the difference is smooth on the finer grids: order 2 in both norms; the L2
+    norm is the root mean square over the rod, a temperature, at most the largest."""
+    found = norms.figures(BASE)
+    for (grid, count, largest), l2 in zip(refinement.grids(BASE)[:3], found["spacing_l2"]):
+        d = scheme.stepped(grid, count)[-1] - exact.solution(grid, grid.x, count * grid.time)
+        assert l2 == pytest.approx(np.sqrt(grid.L * (d**2).sum() / grid.length), rel=1e-6)
+        assert l2 < largest
+    np.testing.assert_allclose(found["spacing_l2_orders"], 2, atol=0.05)
+    np.testing.assert_allclose(found["sixth_l2_orders"], 2, atol=0.05)
+    column = tables.l2_column(BASE)
+    rows = tables.refinement_table(BASE)[2:]
+    assert len(column) == len(rows)
+    assert [float(size) for size, _ in column] == [float("%.3g" % d) for d in found["spacing_l2"]]
+
+
+@pytest.mark.parametrize("grid, stays", [(BASE, True), (based(steps=1), False)])
+def test_the_worst_difference_stays_as_the_grid_is_refined(grid, stays):
+    """Every step of each run stepped here, against the heat equation: the largest difference of
+    the run is the same on every grid, at the same step next to an end, while the last time's
+    falls fourfold; its L2 norm falls like dx^(1/2). One step on the program's grid is the first
+    of each finer grid's many, before the peak."""
+    found = transient.figures(grid)
+    worst, where, l2, ends = [], [], [], []
+    for k, refined in enumerate(family.family(grid)[:3]):
+        n = grid.steps * 4**k
+        d = scheme.stepped(refined, n) - exact.at_nodes(refined, np.arange(1, n + 1))
+        sizes = np.abs(d).max(axis=1)
+        worst.append(sizes.max())
+        where.append((int(sizes.argmax()) + 1, int(np.abs(d[sizes.argmax()]).argmax()) + 1))
+        ends.append((1, refined.interior))
+        l2.append(np.sqrt(refined.L * (d**2).sum(axis=1) / refined.length).max())
+        # Next to the end whose jump is the larger, the hot one, after each measured step.
+        measured, _, _, _, near = transient.run(refined, n)
+        np.testing.assert_allclose(near, d[measured.astype(int) - 1, -1], rtol=1e-9, atol=1e-12)
+    np.testing.assert_allclose(found["worst"][:3], worst, rtol=1e-9)
+    assert list(zip(found["worst_steps"], found["worst_at"]))[:3] == where
+    np.testing.assert_allclose(found["worst_l2"][:3], l2, rtol=1e-9)
+    assert found["worst_stays"] == stays
+    if stays:
+        np.testing.assert_allclose(worst, worst[0], rtol=1e-9)
+        assert len({step for step, _ in where}) == 1 and found["worst_next_to_end"]
+        assert all(node in end for (_, node), end in zip(where, ends))
+        np.testing.assert_allclose(np.array(l2[:-1]) / l2[1:], np.sqrt(2), rtol=0.01)
+        assert found["worst_l2_half"]
+        last = [d for _, _, d in refinement.grids(grid)[:3]]
+        np.testing.assert_allclose(np.array(last[:-1]) / last[1:], 4, rtol=0.05)
+    else:
+        assert worst[0] < 0.5 * worst[-1]
+
+
+@pytest.mark.parametrize("grid", [BASE, based(time=200, steps=60)], ids=["r = 0.016", "r = 0.16"])
+def test_the_difference_is_about_c_dx2_over_t(grid):
+    """At the law's times, where a t >= dx^2, the difference of runs stepped here times t / dx^2
+    stays within the stated band, while the difference itself spans more than tenfold."""
+    times, products = transient.law(grid)
+    seen, sizes = [], []
+    for refined in family.family(grid)[:3]:
+        for t in times:
+            if refined.a * t >= refined.L**2:
+                d = np.abs(
+                    scheme.stepped(refined, round(t / refined.time))[-1]
+                    - exact.solution(refined, refined.x, t)
+                ).max()
+                seen.append(d * t / refined.L**2)
+                sizes.append(d)
+    assert len(seen) >= 4 and max(sizes) > 10 * min(sizes)
+    assert max(seen) <= transient.BAND * min(seen)
+    np.testing.assert_allclose(products[: len(seen)], seen, rtol=1e-6)
+    assert transient.figures(grid)["law_holds"]
+
+
+def test_the_law_is_not_claimed_near_a_half():
+    """At r = 1/2 the shortest modes hardly decay, and the products leave the band."""
+    found = transient.figures(based(time=625))
+    assert found["law_count"] > 1 and not found["law_holds"]

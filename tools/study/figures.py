@@ -9,12 +9,14 @@ from . import (
     family,
     jumps,
     modified,
+    norms,
     refinement,
     report,
     rod,
     settling,
     sources,
     stability,
+    transient,
 )
 
 SUBJECTS = (
@@ -29,6 +31,8 @@ SUBJECTS = (
     family.figures,
     aliasing.figures,
     jumps.figures,
+    norms.figures,
+    transient.figures,
     modified.figures,
 )
 
