@@ -9,20 +9,8 @@ import numpy as np
 import pytest
 from conftest import BASE, based, modes
 
-from study import (
-    aliasing,
-    exact,
-    family,
-    jumps,
-    modified,
-    norms,
-    refinement,
-    scheme,
-    settling,
-    sources,
-    tables,
-    transient,
-)
+from study import aliasing, exact, family, jumps, modified, norms, refinement, scheme, settling
+from study import sources, tables, transient
 
 
 def once(values, mnoj):

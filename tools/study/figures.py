@@ -2,22 +2,8 @@
 them: a figure is a number (or a list of them), a condition a truth the templates choose their
 sentences by."""
 
-from . import (
-    accuracy,
-    aliasing,
-    exact,
-    family,
-    jumps,
-    modified,
-    norms,
-    refinement,
-    report,
-    rod,
-    settling,
-    sources,
-    stability,
-    transient,
-)
+from . import accuracy, aliasing, exact, family, jumps, modified, norms, refinement, report
+from . import rod, settling, sources, stability, transient
 
 SUBJECTS = (
     rod.figures,
