@@ -83,13 +83,15 @@ def solution(rod, x, t):
 
 
 def at_nodes(rod, steps):
-    """u at the interior nodes after each of STEPS: row k is STEPS[k]; a few steps at a time, each
-    few as images or as the series, whichever costs less for them."""
+    """u at the interior nodes after each of STEPS: row k is STEPS[k], the start itself at step 0;
+    a few steps at a time, each few as images or as the series, whichever costs less for them."""
     steps = np.asarray(steps, dtype=float)
+    found = np.full((len(steps), rod.interior), float(rod.Tstart))
+    later = np.flatnonzero(steps)
     size = max(1, min(64, 10**5 // rod.N))
-    return np.vstack(
-        [solution(rod, rod.x, steps[k : k + size] * rod.time) for k in range(0, len(steps), size)]
-    )
+    for k in range(0, len(later), size):
+        found[later[k : k + size]] = solution(rod, rod.x, steps[later[k : k + size]] * rod.time)
+    return found
 
 
 def rounding(rod):

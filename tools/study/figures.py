@@ -2,7 +2,8 @@
 them: a figure is a number (or a list of them), a condition a truth the templates choose their
 sentences by."""
 
-from . import accuracy, exact, refinement, report, rod, settling, sources, stability
+from . import accuracy, aliasing, exact, family, jumps, modified, norms, refinement, report
+from . import rod, settling, sources, stability, transient
 
 SUBJECTS = (
     rod.figures,
@@ -13,6 +14,12 @@ SUBJECTS = (
     refinement.figures,
     stability.figures,
     settling.figures,
+    family.figures,
+    aliasing.figures,
+    jumps.figures,
+    norms.figures,
+    transient.figures,
+    modified.figures,
 )
 
 

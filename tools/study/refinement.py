@@ -26,12 +26,18 @@ def grids(rod, mnoj=None):
     found = []
     for k in range(GRIDS):
         grid = rod.with_grid(k, step)
-        difference = None
+        largest = None
         if grid.mnoj <= grid.limit:
-            values = scheme.closed_form(grid, [count * 4**k])[0]
-            difference = float(np.abs(values - exact.solution(grid, grid.x, count * step)).max())
-        found.append((grid, count * 4**k, difference))
+            largest = float(np.abs(difference(grid, count * 4**k)).max())
+        found.append((grid, count * 4**k, largest))
     return found
+
+
+@functools.cache
+def difference(grid, count):
+    """The scheme's values less the heat equation's at GRID's interior nodes after COUNT steps,
+    from the closed form; kept for the norms that measure it, and not to be changed."""
+    return scheme.closed_form(grid, [count])[0] - exact.solution(grid, grid.x, count * grid.time)
 
 
 @functools.cache

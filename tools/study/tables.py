@@ -3,7 +3,7 @@ difference is stated to three significant digits."""
 
 import numpy as np
 
-from . import accuracy, exact, refinement, scheme, sources, stability
+from . import accuracy, exact, norms, refinement, scheme, sources, stability
 from .forms import g, order
 
 
@@ -181,3 +181,10 @@ TABLES = {
     "modes": (modes_table, False),
     "limit": (limit_table, False),
 }
+
+
+def l2_column(rod, mnoj=None):
+    """The discrete L2 difference and its observed order for each row of the refinement table with
+    mnoj the program's or another, to show beside the largest difference."""
+    found = norms.refined(rod, mnoj)
+    return [[difference(rod, d), o] for (_, _, d), o in zip(found, orders(found))]
