@@ -98,6 +98,7 @@ def drawn(name, grid, history=None):
     """What gnuplot draws of the picture NAME for GRID, through its own script, from the files
     that the engine writes for it: a dictionary a panel, of its curves, its ranges by axis, its
     logarithmic axes, its title and its labels."""
+    os.makedirs(WORK, exist_ok=True)
     folder = tempfile.mkdtemp(dir=WORK, prefix="drawn.")
     try:
         for file, text in pictures.picture_files(name, grid, lambda: history).items():
