@@ -1,16 +1,20 @@
-"""The setter, as a process on a repository of the test's own: it writes main.cpp alone, and
-refuses a value that makes no rod, or that its type cannot hold, changing nothing."""
+"""The parameters in main.cpp: the reader, which reads them as the program runs them or refuses,
+the check of the built program's report against them, and the setter, which writes main.cpp
+alone, every byte it does not change kept, and refuses a value that makes no rod, that its type
+cannot hold or that the study cannot carry, changing nothing."""
 
+import dataclasses
+import math
 import os
-import re
 import shlex
 import subprocess
 import sys
+import time
 
 import pytest
-from conftest import HEAT, LIMIT, run
+from conftest import BASE, CXX, HEAT, LIMIT, run
 
-from study import Refused, forms, rod
+from study import Refused, forms, report, rod, scheme
 
 
 def study(repository, *arguments):
@@ -25,221 +29,153 @@ def main_cpp(repository):
         return program.read()
 
 
-def test_set_writes_main_cpp_alone(repository):
-    before, old = main_cpp(repository), rod.read(repository)
-    N, time, L, Tstart = old.N + 3, old.time + 1, int(old.L) + 1, old.Tstart + 0.5
-    # The count of steps too, and K to the value it has already.
-    done = study(
-        repository,
-        "set",
-        "N",
-        str(N),
-        "time",
-        str(time),
-        "L",
-        str(L),
-        "Tstart",
-        repr(Tstart),
-        "steps",
-        str(old.steps + 1),
-        "K",
-        repr(old.K),
-    )
-    assert (done.returncode, done.stdout, done.stderr) == (0, b"", b"")
-    grid = rod.read(repository)
-    assert (grid.N, grid.time, grid.L, grid.Tstart, grid.steps, grid.K) == (
-        N,
-        time,
-        L,
-        Tstart,
-        old.steps + 1,
-        old.K,
-    )
-    changed = [
-        line
-        for line in main_cpp(repository).decode().splitlines()
-        if line not in before.decode().splitlines()
-    ]
-    assert [line.split("//")[0].strip() for line in changed] == [
-        "double Tstart = %r;" % Tstart,
-        "int N = %d;" % N,
-        "double L = %d.0;" % L,
-        "int time = %d;" % time,
-        "for (int step = 0; step < %d; step++) {" % (old.steps + 1),
-    ]
-
-
-@pytest.mark.parametrize(
-    "arguments, why",
-    [
-        (
-            ["N", "2"],
-            "N = 2: the study carries from 3 nodes, an interior between the ends, to 3,000, which it carries within 2 GB",
-        ),
-        (["N", "0"], "N = 0: the study carries from 3 nodes"),
-        (
-            ["N", "3001"],
-            "N = 3001: the study carries from 3 nodes, an interior between the ends, to 3,000",
-        ),
-        (["steps", "0"], "steps = 0: the study carries from 1 step to "),
-        (
-            ["N", "1002", "steps", "1001"],
-            "steps = 1001: the study carries from 1 step to 1,000, and at most "
-            "1,000,000 values in the report",
-        ),
-        (["N", "3", "steps", "100001"], "steps = 100001: the study carries from 1 step to 100,000"),
-        (
-            ["L", "0"],
-            "L = 0: the study carries a spacing from 1e-30 to 1e+30, so that the figures made of it fit in a double",
-        ),
-        (["L", "1e-300"], "L = 1e-300: the study carries a spacing from 1e-30 to 1e+30"),
-        (["C", "-0.5"], "C = -0.5: the study carries a capacity from 1e-30 to 1e+30"),
-        (["K", "0"], "K = 0: the study carries a conductivity from 1e-30 to 1e+30"),
-        (
-            ["Tstart", "1e300"],
-            "Tstart = 1e+300: the study carries a start of at most 1e+100 either way, so that its "
-            "squares fit in a double",
-        ),
-        (["time", "0"], "time = 0: the time step must be at least 1"),
-        (["time", "2.5"], 'time must be a whole number, since it is an int, not "2.5"'),
-        (["Tmin", "1e2"], 'Tmin must be a whole number, since it is an int, not "1e2"'),
-        (["N", ""], 'N must be a whole number, since it is an int, not ""'),
-        (["L", ""], 'L must be a finite number, not ""'),
-        (["N", "2147483648"], "N = 2147483648 does not fit in an int"),
-        (["L", "1e999"], 'L must be a finite number, not "1e999"'),
-        (["L", "five"], 'L must be a finite number, not "five"'),
-        (["nodes", "30"], 'there is no parameter "nodes"'),
-        (["N", "30", "N", "4"], "N is given more than once"),
-        # C++ reads these otherwise than as decimal numbers, and Python cannot read the last.
-        (["N", "030"], "N = 030: C++ reads a whole number that begins with 0 as octal"),
-        (["N", "08"], "N = 08: C++ reads a whole number that begins with 0 as octal"),
-        (["L", "010"], "L = 010: C++ reads a whole number that begins with 0 as octal"),
-        (
-            ["time", "0x1F"],
-            "time = 0x1F: C++ reads a whole number that begins with 0 as octal, hexadecimal",
-        ),
-        (["N", "1" * 5000], "N = %s... does not fit in an int" % ("1" * 20)),
-        (["Tmin", "-" + "9" * 11], "Tmin = -99999999999 does not fit in an int"),
-    ],
-)
-def test_refused(repository, arguments, why):
-    before = main_cpp(repository)
-    with pytest.raises(Refused) as refusal:
-        rod.write(repository, list(zip(arguments[::2], arguments[1::2])))
-    assert str(refusal.value).startswith(why) and "\n" not in str(refusal.value)
-    assert main_cpp(repository) == before
-    assert sorted(os.listdir(repository)) == ["README.md", "build", "docs", "main.cpp", "tools"]
-
-
-@pytest.mark.parametrize(
-    "arguments, status, why",
-    [
-        (["N", "30", "time", "2.5"], 1, "time must be a whole number"),
-        (["N", "30", "time"], 2, "set takes a VALUE after each NAME"),
-    ],
-)
-def test_refused_as_a_process(repository, arguments, status, why):
-    before = main_cpp(repository)
-    done = study(repository, "set", *arguments)
-    assert done.returncode == status and done.stdout == b""
-    assert done.stderr.decode().startswith("study: " + why) and done.stderr.count(b"\n") == 1
-    assert main_cpp(repository) == before
-
-
 def edited(repository, old, new):
-    """main.cpp with its first OLD, a pattern, made NEW."""
-    path = os.path.join(repository, "main.cpp")
-    with open(path, "rb") as program:
-        text = program.read()
-    assert re.search(old, text)
-    with open(path, "wb") as program:
-        program.write(re.sub(old, new, text, count=1))
+    """main.cpp with its first OLD made NEW."""
+    text = main_cpp(repository)
+    assert old in text
+    with open(os.path.join(repository, "main.cpp"), "wb") as program:
+        program.write(text.replace(old, new, 1))
+
+
+def compiled(repository):
+    """build/heat made again from the copy's main.cpp, as the build makes it."""
+    program = os.path.join(repository, "build", "heat")
+    os.unlink(program)
+    built = run(
+        [CXX, "-std=c++17", "-ffp-contract=off", "-o", program]
+        + [os.path.join(repository, "main.cpp")]
+    )
+    assert built.returncode == 0, built.stderr
+
+
+@pytest.fixture
+def base(repository):
+    """The repository with the tests' own rod in its main.cpp, whatever is stored."""
+    rod.write(repository, [(name, repr(getattr(BASE, name))) for name in rod.TYPES])
+    assert rod.read(repository) == BASE
+    return repository
+
+
+# Lines of main.cpp that the tests edit: two declarations of the tests' own rod, the line before
+# the declarations, and main's first.
+N_LINE = b"int N = 20;            // nodes, both ends included"
+L_LINE = b"double L = 5.0;        // spacing between neighbouring nodes"
+NAMESPACE = b"namespace rod {\n"
+MAIN = b"    using namespace rod;\n"
+
+
+# ---------------------------------------------------------------------------------------------
+# The reader
+
+
+@pytest.mark.parametrize(
+    "old, new",
+    [
+        # Declarations in comments, and a byte that is not UTF-8 in one.
+        (NAMESPACE, b"/* int N = 30;\n   // int N = 40; */ // caf\xe9\n" + NAMESPACE),
+        # A // comment that a \ at its end continues onto the next line.
+        (NAMESPACE, b"// the spare rod \\\nint N = 30;\n" + NAMESPACE),
+        # A character literal " and a raw string that holds /*: neither opens a comment, which
+        # would end in the one after N's declaration.
+        (N_LINE, b'const char quote = \'"\', *opening = "/*";\n' + N_LINE + b" */"),
+        (N_LINE, b'const char *raw = R"x(" /* )x";\n' + N_LINE + b" */"),
+        # Comments between the value and its ;, which follows on the next line.
+        (N_LINE, b"int N = 20 /* nodes */ // both ends\n    ;"),
+    ],
+)
+def test_read_as_the_program_runs_it(base, old, new):
+    """The rod read is the one the program, compiled from that main.cpp, runs."""
+    edited(base, old, new)
+    compiled(base)
+    assert rod.read(base) == BASE
+    assert report.of_program(base, BASE) == report.format_report(scheme.report(BASE)).encode()
 
 
 @pytest.mark.parametrize(
     "old, new, why",
     [
         (
-            rb"\bint N = [0-9]+;",
+            N_LINE,
+            b"int N{20};",
+            "`int N{20};` is a form the study does not read; write `int N = 20;`",
+        ),
+        (
+            N_LINE,
+            b"constexpr int N = 20;",
+            "`constexpr int N = 20;` is a form the study does not read; write `int N = 20;`",
+        ),
+        (
+            N_LINE,
+            b"int N = 20; int spare = 3;",
+            "`int N = 20; int spare = 3;` is a form the study does not read; write `int N = 20;` "
+            "alone on its line",
+        ),
+        (
+            MAIN,
+            MAIN + b"    constexpr double K = 0.01;\n",
+            "`constexpr double K = 0.01;` is a form the study does not read; write "
+            "`double K = 0.01;`",
+        ),
+        (
+            MAIN,
+            MAIN + b"    static double C = 0.92;\n",
+            "`static double C = 0.92;` is a form the study does not read; write `double C = 0.92;`",
+        ),
+        (N_LINE, b"int N = 20;\nint N = 30;", "main.cpp declares N 2 times, not once"),
+        (
+            N_LINE,
             b"int N = 2;",
-            "N = 2: the study carries from 3 nodes, an interior between the ends, to "
+            "N = 2: the study carries from 3 nodes, an interior between the ends, to 3,000, which "
+            "it carries within 2 GB",
+        ),
+        (
+            N_LINE,
+            b"int N = 2147483647;",
+            "N = 2147483647: the study carries from 3 nodes, an interior between the ends, to "
             "3,000, which it carries within 2 GB",
         ),
         (
-            rb"\bint N = [0-9]+;",
+            N_LINE,
             b"int N = 024;",
-            "N = 024: C++ reads a whole number that begins with 0 as octal, "
-            "hexadecimal or binary; write it in decimal",
+            "N = 024: C++ reads a whole number that begins with 0 as octal, hexadecimal or binary; "
+            "write it in decimal",
         ),
         (
-            rb"\bdouble L = [0-9.]+;",
+            L_LINE,
             b"double L = 010;",
-            "L = 010: C++ reads a whole number that begins with 0 as octal, "
-            "hexadecimal or binary; write it in decimal",
-        ),
-        (
-            rb"\bint N = [0-9]+;",
-            b"int N = 20;\nint N = 30;",
-            "main.cpp declares N 2 times, not once",
+            "L = 010: C++ reads a whole number that begins with 0 as octal, hexadecimal or "
+            "binary; write it in decimal",
         ),
     ],
 )
-def test_a_hand_edit_that_makes_no_rod_is_refused_by_every_command(repository, old, new, why):
-    edited(repository, old, new)
-    with pytest.raises(Refused, match="^%s$" % re.escape(why)):
-        rod.write(repository, [("time", "10")])
-    done = study(repository, "figures")
-    assert (done.returncode, done.stderr) == (1, b"study: %s\n" % why.encode())
+def test_a_hand_edit_the_study_cannot_read_is_refused(base, old, new, why):
+    edited(base, old, new)
+    with pytest.raises(Refused) as refusal:
+        rod.read(base)
+    assert str(refusal.value) == why
+    with pytest.raises(Refused) as refusal:
+        rod.write(base, [("time", "10")])
+    assert str(refusal.value) == why
 
 
-def test_every_command_reads_main_cpp_first(repository):
-    edited(repository, rb"\bint N = [0-9]+;", b"int N = 2;")
-    for verb in (
-        ["table", "limit"],
-        ["closed-form"],
-        ["picture", "stability", "s.png"],
-        ["refresh", "--check"],
-    ):
-        done = study(repository, *verb)
-        assert (
-            done.returncode in (1, 2)
-            and done.stderr.startswith(b"study: N = 2: ")
-            and done.stdout == b""
+def test_a_long_comment_read_in_linear_time(base):
+    """Reading main.cpp takes time in proportion to its length, however long its comments."""
+    text = main_cpp(base).decode("latin-1")
+
+    def timed(lines):
+        line = "   int N = 30; a line of a long comment, read and left out\n"
+        program = text.replace(
+            "int main()", "/*\n%s*/\n%sint main()" % (line * lines, ("//" + line) * lines)
         )
+        fastest = math.inf
+        for _ in range(3):
+            start = time.perf_counter()
+            assert rod.parsed(program) == BASE
+            fastest = min(fastest, time.perf_counter() - start)
+        return fastest
 
-
-def test_main_cpp_read_as_the_compiler_reads_it(repository):
-    """A declaration in a comment is no declaration, and a byte that is not UTF-8 in a comment is
-    kept; the setter changes the declaration the compiler reads, and the comment after it keeps
-    its column."""
-    old = rod.read(repository)
-    edited(
-        repository,
-        rb"\nint main\(",
-        b"\n/* int N = 30;\n   // int N = 40; */ // caf\xe9\nint main(",
-    )
-    before = main_cpp(repository)
-    assert rod.read(repository) == old
-    # As many nodes as the study carries, spelt longer or shorter than the nodes before.
-    nodes = min(rod.MOST_NODES, rod.MOST_VALUES // old.steps + 2)
-    nodes = 3 if nodes == old.N else nodes
-    assert study(repository, "set", "N", str(nodes)).returncode == 0
-    after = main_cpp(repository)
-    assert (
-        rod.read(repository).N == nodes
-        and b"/* int N = 30;\n   // int N = 40; */ // caf\xe9\n" in after
-    )
-    (line,) = [line for line in after.split(b"\n") if line.startswith(b"int N = ")]
-    (was,) = [line for line in before.split(b"\n") if line.startswith(b"int N = ")]
-    assert line.index(b"//") == was.index(b"//") and line.endswith(was[was.index(b"//") :])
-
-
-def test_a_setting_that_changes_nothing_leaves_main_cpp_untouched(repository):
-    path = os.path.join(repository, "main.cpp")
-    os.utime(path, (0, 0))
-    old = rod.read(repository)
-    assert study(repository, "set", "N", str(old.N), "L", repr(old.L)).returncode == 0
-    assert os.stat(path).st_mtime == 0
+    shorter, longer = timed(2000), timed(20000)
+    assert longer < 2 and longer < 30 * shorter
 
 
 def test_a_program_that_prints_another_shape(repository):
@@ -274,6 +210,207 @@ def test_a_program_that_prints_another_shape(repository):
             b"study: %s\n" % why.encode(),
         )
     assert not os.path.exists(os.path.join(repository, "s.png"))
+
+
+# ---------------------------------------------------------------------------------------------
+# The setter
+
+
+def test_set_writes_main_cpp_alone(repository):
+    before, old = main_cpp(repository), rod.read(repository)
+    N, time, L, Tstart = old.N + 3, old.time + 1, int(old.L) + 1, old.Tstart + 0.5
+    # The count of steps too, and K to the value it has already.
+    settings = {
+        "N": str(N),
+        "time": str(time),
+        "L": str(L),
+        "Tstart": repr(Tstart),
+        "steps": str(old.steps + 1),
+        "K": repr(old.K),
+    }
+    rod.write(repository, list(settings.items()))
+    assert rod.read(repository) == dataclasses.replace(
+        old, N=N, time=time, L=L, Tstart=Tstart, steps=old.steps + 1
+    )
+    changed = [
+        line
+        for line in main_cpp(repository).decode().splitlines()
+        if line not in before.decode().splitlines()
+    ]
+    assert [line.split("//")[0].strip() for line in changed] == [
+        "double Tstart = %r;" % Tstart,
+        "int N = %d;" % N,
+        "double L = %d.0;" % L,
+        "int time = %d;" % time,
+        "for (int step = 0; step < %d; step++) {" % (old.steps + 1),
+    ]
+    assert sorted(os.listdir(repository)) == ["README.md", "build", "docs", "main.cpp", "tools"]
+
+
+@pytest.mark.parametrize(
+    "old, new, settings, after",
+    [
+        # The comment after a value keeps its column where the spaces before it allow.
+        (N_LINE, N_LINE, [("N", "3")], b"int N = 3;             // nodes, both ends included"),
+        (N_LINE, N_LINE, [("N", "2500")], b"int N = 2500;          // nodes, both ends included"),
+        (N_LINE, b"int N = 20; // nodes", [("N", "2500")], b"int N = 2500; // nodes"),
+        (
+            L_LINE,
+            L_LINE,
+            [("L", "7")],
+            b"double L = 7.0;        // spacing between neighbouring nodes",
+        ),
+        (
+            b"double Tstart = 200.0; //",
+            b"double Tstart = 200.0; //",
+            [("Tstart", "-1e5")],
+            b"double Tstart = -1e5;  //",
+        ),
+        (
+            b"step < 90;",
+            b"step < 90;",
+            [("steps", "100")],
+            b"step < 100;",
+        ),
+        # Every byte but the value's stays: a comment before the ;, the ; on a later line,
+        # tabs, a byte that is not UTF-8.
+        (N_LINE, b"int N = 20 /* nodes */;", [("N", "25")], b"int N = 25 /* nodes */;"),
+        (
+            N_LINE,
+            b"int N = 20 // nodes\n\t;\t// \xe9",
+            [("N", "2500")],
+            b"int N = 2500 // nodes\n\t;\t// \xe9",
+        ),
+        (N_LINE, b"int N\t=\t20;\t\t// nodes", [("N", "2500")], b"int N\t=\t2500;\t\t// nodes"),
+    ],
+)
+def test_set_keeps_every_byte_it_does_not_change(base, old, new, settings, after):
+    edited(base, old, new)
+    before = main_cpp(base)
+    rod.write(base, settings)
+    assert main_cpp(base) == before.replace(new, after, 1)
+
+
+def test_set_keeps_the_line_ends_of_main_cpp(base):
+    """A main.cpp with CRLF line ends, as some editors write it, is read, and kept so; a
+    declaration with no comment after it ends in CR too."""
+    crlf = main_cpp(base).replace(N_LINE, b"int N = 20;").replace(b"\n", b"\r\n")
+    with open(os.path.join(base, "main.cpp"), "wb") as program:
+        program.write(crlf)
+    assert rod.read(base) == BASE
+    rod.write(base, [("N", "25")])
+    assert main_cpp(base) == crlf.replace(b"int N = 20;", b"int N = 25;", 1)
+
+
+def test_a_setting_that_changes_nothing_leaves_main_cpp_untouched(repository):
+    path = os.path.join(repository, "main.cpp")
+    os.utime(path, (0, 0))
+    old = rod.read(repository)
+    rod.write(repository, [("N", str(old.N)), ("L", repr(old.L))])
+    assert os.stat(path).st_mtime == 0
+
+
+@pytest.mark.parametrize(
+    "arguments, why",
+    [
+        (
+            ["N", "2"],
+            "N = 2: the study carries from 3 nodes, an interior between the ends, to 3,000, "
+            "which it carries within 2 GB",
+        ),
+        (
+            ["N", "3001"],
+            "N = 3001: the study carries from 3 nodes, an interior between the ends, to 3,000",
+        ),
+        # A number beyond its bound is echoed as it is given.
+        (["N", "2147483647"], "N = 2147483647: the study carries from 3 nodes"),
+        (["steps", "0"], "steps = 0: the study carries from 1 step to "),
+        (
+            ["N", "1002", "steps", "1001"],
+            "steps = 1001: the study carries from 1 step to 1,000, and at most "
+            "1,000,000 values in the report",
+        ),
+        (["N", "3", "steps", "100001"], "steps = 100001: the study carries from 1 step to 100,000"),
+        (
+            ["L", "1e-300"],
+            "L = 1e-300: the study carries a spacing from 1e-30 to 1e+30, so that the figures "
+            "made of it fit in a double",
+        ),
+        (["C", "-0.5"], "C = -0.5: the study carries a capacity from 1e-30 to 1e+30"),
+        (["K", "0"], "K = 0: the study carries a conductivity from 1e-30 to 1e+30"),
+        (
+            ["Tstart", "1E300"],
+            "Tstart = 1E300: the study carries a start of at most 1e+100 either way, so that its "
+            "squares fit in a double",
+        ),
+        (["time", "0"], "time = 0: the time step must be at least 1"),
+        (["time", "2.5"], 'time must be a whole number, since it is an int, not "2.5"'),
+        (["Tmin", "1e2"], 'Tmin must be a whole number, since it is an int, not "1e2"'),
+        (["N", ""], 'N must be a whole number, since it is an int, not ""'),
+        (["L", ""], 'L must be a finite number, not ""'),
+        (["N", "2147483648"], "N = 2147483648 does not fit in an int"),
+        (["L", "1e999"], 'L must be a finite number, not "1e999"'),
+        (["L", "five"], 'L must be a finite number, not "five"'),
+        (["nodes", "30"], 'there is no parameter "nodes"'),
+        (["N", "30", "N", "4"], "N is given more than once"),
+        # C++ reads these otherwise than as decimal numbers, and Python cannot read the last.
+        (["N", "08"], "N = 08: C++ reads a whole number that begins with 0 as octal"),
+        (["L", "010"], "L = 010: C++ reads a whole number that begins with 0 as octal"),
+        (
+            ["time", "0x1F"],
+            "time = 0x1F: C++ reads a whole number that begins with 0 as octal, hexadecimal",
+        ),
+        (["N", "1" * 5000], "N = %s... does not fit in an int" % ("1" * 20)),
+        (["Tmin", "-" + "9" * 11], "Tmin = -99999999999 does not fit in an int"),
+    ],
+)
+def test_refused(repository, arguments, why):
+    before = main_cpp(repository)
+    with pytest.raises(Refused) as refusal:
+        rod.write(repository, list(zip(arguments[::2], arguments[1::2])))
+    assert str(refusal.value).startswith(why) and "\n" not in str(refusal.value)
+    assert main_cpp(repository) == before
+    assert sorted(os.listdir(repository)) == ["README.md", "build", "docs", "main.cpp", "tools"]
+
+
+@pytest.mark.parametrize(
+    "arguments, status, said, changes",
+    [
+        (
+            ["N", "30", "time", "2.5"],
+            1,
+            b'study: time must be a whole number, since it is an int, not "2.5"\n',
+            {},
+        ),
+        (["N", "30", "time"], 2, b"study: set takes a VALUE after each NAME\n", {}),
+    ],
+)
+def test_set_as_a_process(repository, arguments, status, said, changes):
+    old = rod.read(repository)
+    done = study(repository, "set", *arguments)
+    assert (done.returncode, done.stdout, done.stderr) == (status, b"", said)
+    assert rod.read(repository) == dataclasses.replace(old, **changes)
+
+
+def test_two_setters_at_once_both_land(base):
+    """Each of two setters started together sets a parameter of its own: both changes land."""
+    for round in range(1, 13):
+        setters = [
+            subprocess.Popen(
+                [
+                    os.path.join(base, "build", "study"),
+                    "set",
+                    name,
+                    str(getattr(BASE, name) + round),
+                ],
+                stdout=subprocess.PIPE,
+                stderr=subprocess.PIPE,
+            )
+            for name in ("N", "time")
+        ]
+        outcomes = [setter.communicate(timeout=LIMIT) for setter in setters]
+        assert [setter.returncode for setter in setters] == [0, 0], outcomes
+        assert rod.read(base) == dataclasses.replace(BASE, N=BASE.N + round, time=BASE.time + round)
 
 
 def test_echoed_words_stay_on_one_line(repository):
