@@ -6,15 +6,14 @@ cannot hold or that the study cannot carry, changing nothing."""
 import dataclasses
 import math
 import os
-import shlex
 import subprocess
 import sys
 import time
 
 import pytest
-from conftest import BASE, CXX, HEAT, LIMIT, run
+from conftest import BASE, CXX, LIMIT, run
 
-from study import Refused, forms, report, rod, scheme
+from study import Refused, report, rod, scheme
 
 
 def study(repository, *arguments):
@@ -178,38 +177,73 @@ def test_a_long_comment_read_in_linear_time(base):
     assert longer < 2 and longer < 30 * shorter
 
 
-def test_a_program_that_prints_another_shape(repository):
-    """A #define or a changed loop that the study does not read: the built program prints other
-    lines than the parameters give, and every command says so and stops."""
-    grid = rod.read(repository)
-    program = os.path.join(repository, "build", "heat")
-    os.unlink(program)
-    with open(program, "w") as fake:
-        fake.write("#!/bin/sh\n%s\nexec %s\n" % (shlex.quote(HEAT), shlex.quote(HEAT)))
-    os.chmod(program, 0o755)
-    why = (
-        "build/heat prints %s of %s, where the parameters of main.cpp give %s of %s: main.cpp holds something "
-        "the study does not read, such as a #define or a changed loop"
-        % (
-            forms.counted(2 * grid.steps, "line"),
-            forms.counted(grid.interior, "value"),
-            forms.counted(grid.steps, "line"),
-            forms.counted(grid.interior, "value"),
-        )
+# ---------------------------------------------------------------------------------------------
+# The built program's report, held to the parameters read
+
+
+@pytest.mark.parametrize(
+    "old, new, printed",
+    [
+        # The tests' own rod starts 198.4 at its first node, 200 - 100 mnoj with mnoj 0.016; twice
+        # the conductivity doubles mnoj, and K = 0.01 makes it 0.2 / 11.5.
+        (b"} // namespace rod\n", b"} // namespace rod\n\n#define K 0.0184\n", "196.8"),
+        (MAIN, MAIN + b"    K = 0.01;\n", "198.261"),
+        (MAIN, MAIN + b"    constexpr double K = 0.01;\n", "198.261"),
+        (b"double K = 0.0092;", b"#if 0\ndouble K = 0.0092;\n#endif\nauto K = 0.0184;", "196.8"),
+    ],
+)
+def test_a_program_that_runs_another_rod_is_refused(base, old, new, printed):
+    edited(base, old, new)
+    compiled(base)
+    with pytest.raises(Refused) as refusal:
+        report.of_program(base, BASE)
+    assert str(refusal.value) == (
+        "build/heat prints another report than the parameters the study reads from main.cpp "
+        "give: at line 1, value 1, it prints %s where they give 198.4" % printed
     )
+
+
+@pytest.mark.parametrize(
+    "printed, where",
+    [
+        (b"1 2 \n3 5 \n", "at line 2, value 2, it prints 5 where they give 4"),
+        (b"1 2 \n", "at line 2, value 1, it prints nothing where they give 3"),
+        (b"1 2 \n3 4 \n5 6 \n", "at line 3, value 1, it prints 5 where they give nothing"),
+        (b"", "at line 1, value 1, it prints nothing where they give 1"),
+        (b"1 2 \n3 4 5e\x1b \n", "at line 2, value 3, it prints 5e\\x1b where they give nothing"),
+        (b"1 2\n3 4 \n", "line 1 holds the same values, spaced or ended otherwise"),
+        (b"1 2 \r\n3 4 \n", "line 1 holds the same values, spaced or ended otherwise"),
+    ],
+)
+def test_where_two_reports_part(printed, where):
+    assert report.first_difference(printed, b"1 2 \n3 4 \n") == where
+
+
+def test_no_program_to_hold_the_parameters_to(base):
+    os.unlink(os.path.join(base, "build", "heat"))
+    with pytest.raises(Refused, match="^build the program first: there is no build/heat$"):
+        report.of_program(base, BASE)
+
+
+def test_every_command_stops_with_one_line(base):
+    """Each reads main.cpp and holds the program's report to it first."""
+    edited(base, b"} // namespace rod\n", b"} // namespace rod\n#define K 0.0184\n")
+    compiled(base)
     for verb in (
         ["figures"],
         ["table", "limit"],
         ["closed-form"],
         ["picture", "stability", "s.png"],
+        ["refresh", "--check"],
     ):
-        done = study(repository, *verb)
+        done = study(base, *verb)
         assert (done.returncode, done.stdout, done.stderr) == (
-            1,
+            2 if verb[0] == "refresh" else 1,
             b"",
-            b"study: %s\n" % why.encode(),
+            b"study: build/heat prints another report than the parameters the study reads from "
+            b"main.cpp give: at line 1, value 1, it prints 196.8 where they give 198.4\n",
         )
-    assert not os.path.exists(os.path.join(repository, "s.png"))
+    assert not os.path.exists(os.path.join(base, "s.png"))
 
 
 # ---------------------------------------------------------------------------------------------
