@@ -410,13 +410,12 @@ def test_refused(repository, arguments, why):
 @pytest.mark.parametrize(
     "arguments, status, said, changes",
     [
-        (
-            ["N", "30", "time", "2.5"],
-            1,
-            b'study: time must be a whole number, since it is an int, not "2.5"\n',
-            {},
-        ),
+        # Negative values, which the command line does not take for options.
+        (["Tstart", "-1e5"], 0, b"", {"Tstart": -1e5}),
+        (["Tstart", "-5.", "Tmin", "-100"], 0, b"", {"Tstart": -5.0, "Tmin": -100}),
+        (["Tstart", "-inf"], 1, b'study: Tstart must be a finite number, not "-inf"\n', {}),
         (["N", "30", "time"], 2, b"study: set takes a VALUE after each NAME\n", {}),
+        ([], 2, b"study: set takes a NAME and a VALUE\n", {}),
     ],
 )
 def test_set_as_a_process(repository, arguments, status, said, changes):
