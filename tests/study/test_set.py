@@ -1,16 +1,19 @@
-"""The setter, as a process on a repository of the test's own: it writes main.cpp alone, and
-refuses a value that makes no rod, or that its type cannot hold, changing nothing."""
+"""The parameters in main.cpp: the reader, which reads them as the program runs them or refuses,
+the check of the built program's report against them, and the setter, which writes main.cpp
+alone, every byte it does not change kept, and refuses a value that makes no rod, that its type
+cannot hold or that the study cannot carry, changing nothing."""
 
+import dataclasses
+import math
 import os
-import re
-import shlex
 import subprocess
 import sys
+import time
 
 import pytest
-from conftest import HEAT, LIMIT, run
+from conftest import BASE, CXX, LIMIT, run
 
-from study import Refused, forms, rod
+from study import Refused, report, rod, scheme
 
 
 def study(repository, *arguments):
@@ -25,35 +28,243 @@ def main_cpp(repository):
         return program.read()
 
 
+def edited(repository, old, new):
+    """main.cpp with its first OLD made NEW."""
+    text = main_cpp(repository)
+    assert old in text
+    with open(os.path.join(repository, "main.cpp"), "wb") as program:
+        program.write(text.replace(old, new, 1))
+
+
+def compiled(repository):
+    """build/heat made again from the copy's main.cpp, as the build makes it."""
+    program = os.path.join(repository, "build", "heat")
+    os.unlink(program)
+    built = run(
+        [CXX, "-std=c++17", "-ffp-contract=off", "-o", program]
+        + [os.path.join(repository, "main.cpp")]
+    )
+    assert built.returncode == 0, built.stderr
+
+
+@pytest.fixture
+def base(repository):
+    """The repository with the tests' own rod in its main.cpp, whatever is stored."""
+    rod.write(repository, [(name, repr(getattr(BASE, name))) for name in rod.TYPES])
+    assert rod.read(repository) == BASE
+    return repository
+
+
+# Lines of main.cpp that the tests edit: two declarations of the tests' own rod, the line before
+# the declarations, and main's first.
+N_LINE = b"int N = 20;            // nodes, both ends included"
+L_LINE = b"double L = 5.0;        // spacing between neighbouring nodes"
+NAMESPACE = b"namespace rod {\n"
+MAIN = b"    using namespace rod;\n"
+
+
+# ---------------------------------------------------------------------------------------------
+# The reader
+
+
+@pytest.mark.parametrize(
+    "old, new",
+    [
+        # Declarations in comments, and a byte that is not UTF-8 in one.
+        (NAMESPACE, b"/* int N = 30;\n   // int N = 40; */ // caf\xe9\n" + NAMESPACE),
+        # A // comment that a \ at its end continues onto the next line.
+        (NAMESPACE, b"// the spare rod \\\nint N = 30;\n" + NAMESPACE),
+        # A character literal " and a raw string that holds /*: neither opens a comment, which
+        # would end in the one after N's declaration.
+        (N_LINE, b'const char quote = \'"\', *opening = "/*";\n' + N_LINE + b" */"),
+        (N_LINE, b'const char *raw = R"x(" /* )x";\n' + N_LINE + b" */"),
+        # Comments between the value and its ;, which follows on the next line.
+        (N_LINE, b"int N = 20 /* nodes */ // both ends\n    ;"),
+    ],
+)
+def test_read_as_the_program_runs_it(base, old, new):
+    """The rod read is the one the program, compiled from that main.cpp, runs."""
+    edited(base, old, new)
+    compiled(base)
+    assert rod.read(base) == BASE
+    assert report.of_program(base, BASE) == report.format_report(scheme.report(BASE)).encode()
+
+
+@pytest.mark.parametrize(
+    "old, new, why",
+    [
+        (
+            N_LINE,
+            b"int N{20};",
+            "`int N{20};` is a form the study does not read; write `int N = 20;`",
+        ),
+        (
+            N_LINE,
+            b"constexpr int N = 20;",
+            "`constexpr int N = 20;` is a form the study does not read; write `int N = 20;`",
+        ),
+        (
+            N_LINE,
+            b"int N = 20; int spare = 3;",
+            "`int N = 20; int spare = 3;` is a form the study does not read; write `int N = 20;` "
+            "alone on its line",
+        ),
+        (
+            MAIN,
+            MAIN + b"    constexpr double K = 0.01;\n",
+            "`constexpr double K = 0.01;` is a form the study does not read; write "
+            "`double K = 0.01;`",
+        ),
+        (
+            MAIN,
+            MAIN + b"    static double C = 0.92;\n",
+            "`static double C = 0.92;` is a form the study does not read; write `double C = 0.92;`",
+        ),
+        (N_LINE, b"int N = 20;\nint N = 30;", "main.cpp declares N 2 times, not once"),
+        (
+            N_LINE,
+            b"int N = 2;",
+            "N = 2: the study carries from 3 nodes, an interior between the ends, to 3,000, which "
+            "it carries within 2 GB",
+        ),
+        (
+            N_LINE,
+            b"int N = 2147483647;",
+            "N = 2147483647: the study carries from 3 nodes, an interior between the ends, to "
+            "3,000, which it carries within 2 GB",
+        ),
+        (
+            N_LINE,
+            b"int N = 024;",
+            "N = 024: C++ reads a whole number that begins with 0 as octal, hexadecimal or binary; "
+            "write it in decimal",
+        ),
+        (
+            L_LINE,
+            b"double L = 010;",
+            "L = 010: C++ reads a whole number that begins with 0 as octal, hexadecimal or "
+            "binary; write it in decimal",
+        ),
+    ],
+)
+def test_a_hand_edit_the_study_cannot_read_is_refused(base, old, new, why):
+    edited(base, old, new)
+    with pytest.raises(Refused) as refusal:
+        rod.read(base)
+    assert str(refusal.value) == why
+    with pytest.raises(Refused) as refusal:
+        rod.write(base, [("time", "10")])
+    assert str(refusal.value) == why
+
+
+def test_a_long_comment_read_in_linear_time(base):
+    """Reading main.cpp takes time in proportion to its length, however long its comments."""
+    text = main_cpp(base).decode("latin-1")
+
+    def timed(lines):
+        line = "   int N = 30; a line of a long comment, read and left out\n"
+        program = text.replace(
+            "int main()", "/*\n%s*/\n%sint main()" % (line * lines, ("//" + line) * lines)
+        )
+        fastest = math.inf
+        for _ in range(3):
+            start = time.perf_counter()
+            assert rod.parsed(program) == BASE
+            fastest = min(fastest, time.perf_counter() - start)
+        return fastest
+
+    shorter, longer = timed(2000), timed(20000)
+    assert longer < 2 and longer < 30 * shorter
+
+
+# ---------------------------------------------------------------------------------------------
+# The built program's report, held to the parameters read
+
+
+@pytest.mark.parametrize(
+    "old, new, printed",
+    [
+        # The tests' own rod starts 198.4 at its first node, 200 - 100 mnoj with mnoj 0.016; twice
+        # the conductivity doubles mnoj, and K = 0.01 makes it 0.2 / 11.5.
+        (b"} // namespace rod\n", b"} // namespace rod\n\n#define K 0.0184\n", "196.8"),
+        (MAIN, MAIN + b"    K = 0.01;\n", "198.261"),
+        (MAIN, MAIN + b"    constexpr double K = 0.01;\n", "198.261"),
+        (b"double K = 0.0092;", b"#if 0\ndouble K = 0.0092;\n#endif\nauto K = 0.0184;", "196.8"),
+    ],
+)
+def test_a_program_that_runs_another_rod_is_refused(base, old, new, printed):
+    edited(base, old, new)
+    compiled(base)
+    with pytest.raises(Refused) as refusal:
+        report.of_program(base, BASE)
+    assert str(refusal.value) == (
+        "build/heat prints another report than the parameters the study reads from main.cpp "
+        "give: at line 1, value 1, it prints %s where they give 198.4" % printed
+    )
+
+
+@pytest.mark.parametrize(
+    "printed, where",
+    [
+        (b"1 2 \n3 5 \n", "at line 2, value 2, it prints 5 where they give 4"),
+        (b"1 2 \n", "at line 2, value 1, it prints nothing where they give 3"),
+        (b"1 2 \n3 4 \n5 6 \n", "at line 3, value 1, it prints 5 where they give nothing"),
+        (b"", "at line 1, value 1, it prints nothing where they give 1"),
+        (b"1 2 \n3 4 5e\x1b \n", "at line 2, value 3, it prints 5e\\x1b where they give nothing"),
+        (b"1 2\n3 4 \n", "line 1 holds the same values, spaced or ended otherwise"),
+        (b"1 2 \r\n3 4 \n", "line 1 holds the same values, spaced or ended otherwise"),
+    ],
+)
+def test_where_two_reports_part(printed, where):
+    assert report.first_difference(printed, b"1 2 \n3 4 \n") == where
+
+
+def test_no_program_to_hold_the_parameters_to(base):
+    os.unlink(os.path.join(base, "build", "heat"))
+    with pytest.raises(Refused, match="^build the program first: there is no build/heat$"):
+        report.of_program(base, BASE)
+
+
+def test_every_command_stops_with_one_line(base):
+    """Each reads main.cpp and holds the program's report to it first."""
+    edited(base, b"} // namespace rod\n", b"} // namespace rod\n#define K 0.0184\n")
+    compiled(base)
+    for verb in (
+        ["figures"],
+        ["table", "limit"],
+        ["closed-form"],
+        ["picture", "stability", "s.png"],
+        ["refresh", "--check"],
+    ):
+        done = study(base, *verb)
+        assert (done.returncode, done.stdout, done.stderr) == (
+            2 if verb[0] == "refresh" else 1,
+            b"",
+            b"study: build/heat prints another report than the parameters the study reads from "
+            b"main.cpp give: at line 1, value 1, it prints 196.8 where they give 198.4\n",
+        )
+    assert not os.path.exists(os.path.join(base, "s.png"))
+
+
+# ---------------------------------------------------------------------------------------------
+# The setter
+
+
 def test_set_writes_main_cpp_alone(repository):
     before, old = main_cpp(repository), rod.read(repository)
     N, time, L, Tstart = old.N + 3, old.time + 1, int(old.L) + 1, old.Tstart + 0.5
     # The count of steps too, and K to the value it has already.
-    done = study(
-        repository,
-        "set",
-        "N",
-        str(N),
-        "time",
-        str(time),
-        "L",
-        str(L),
-        "Tstart",
-        repr(Tstart),
-        "steps",
-        str(old.steps + 1),
-        "K",
-        repr(old.K),
-    )
-    assert (done.returncode, done.stdout, done.stderr) == (0, b"", b"")
-    grid = rod.read(repository)
-    assert (grid.N, grid.time, grid.L, grid.Tstart, grid.steps, grid.K) == (
-        N,
-        time,
-        L,
-        Tstart,
-        old.steps + 1,
-        old.K,
+    settings = {
+        "N": str(N),
+        "time": str(time),
+        "L": str(L),
+        "Tstart": repr(Tstart),
+        "steps": str(old.steps + 1),
+        "K": repr(old.K),
+    }
+    rod.write(repository, list(settings.items()))
+    assert rod.read(repository) == dataclasses.replace(
+        old, N=N, time=time, L=L, Tstart=Tstart, steps=old.steps + 1
     )
     changed = [
         line
@@ -67,6 +278,70 @@ def test_set_writes_main_cpp_alone(repository):
         "int time = %d;" % time,
         "for (int step = 0; step < %d; step++) {" % (old.steps + 1),
     ]
+    assert sorted(os.listdir(repository)) == ["README.md", "build", "docs", "main.cpp", "tools"]
+
+
+@pytest.mark.parametrize(
+    "old, new, settings, after",
+    [
+        # The comment after a value keeps its column where the spaces before it allow.
+        (N_LINE, N_LINE, [("N", "3")], b"int N = 3;             // nodes, both ends included"),
+        (N_LINE, N_LINE, [("N", "2500")], b"int N = 2500;          // nodes, both ends included"),
+        (N_LINE, b"int N = 20; // nodes", [("N", "2500")], b"int N = 2500; // nodes"),
+        (
+            L_LINE,
+            L_LINE,
+            [("L", "7")],
+            b"double L = 7.0;        // spacing between neighbouring nodes",
+        ),
+        (
+            b"double Tstart = 200.0; //",
+            b"double Tstart = 200.0; //",
+            [("Tstart", "-1e5")],
+            b"double Tstart = -1e5;  //",
+        ),
+        (
+            b"step < 90;",
+            b"step < 90;",
+            [("steps", "100")],
+            b"step < 100;",
+        ),
+        # Every byte but the value's stays: a comment before the ;, the ; on a later line,
+        # tabs, a byte that is not UTF-8.
+        (N_LINE, b"int N = 20 /* nodes */;", [("N", "25")], b"int N = 25 /* nodes */;"),
+        (
+            N_LINE,
+            b"int N = 20 // nodes\n\t;\t// \xe9",
+            [("N", "2500")],
+            b"int N = 2500 // nodes\n\t;\t// \xe9",
+        ),
+        (N_LINE, b"int N\t=\t20;\t\t// nodes", [("N", "2500")], b"int N\t=\t2500;\t\t// nodes"),
+    ],
+)
+def test_set_keeps_every_byte_it_does_not_change(base, old, new, settings, after):
+    edited(base, old, new)
+    before = main_cpp(base)
+    rod.write(base, settings)
+    assert main_cpp(base) == before.replace(new, after, 1)
+
+
+def test_set_keeps_the_line_ends_of_main_cpp(base):
+    """A main.cpp with CRLF line ends, as some editors write it, is read, and kept so; a
+    declaration with no comment after it ends in CR too."""
+    crlf = main_cpp(base).replace(N_LINE, b"int N = 20;").replace(b"\n", b"\r\n")
+    with open(os.path.join(base, "main.cpp"), "wb") as program:
+        program.write(crlf)
+    assert rod.read(base) == BASE
+    rod.write(base, [("N", "25")])
+    assert main_cpp(base) == crlf.replace(b"int N = 20;", b"int N = 25;", 1)
+
+
+def test_a_setting_that_changes_nothing_leaves_main_cpp_untouched(repository):
+    path = os.path.join(repository, "main.cpp")
+    os.utime(path, (0, 0))
+    old = rod.read(repository)
+    rod.write(repository, [("N", str(old.N)), ("L", repr(old.L))])
+    assert os.stat(path).st_mtime == 0
 
 
 @pytest.mark.parametrize(
@@ -74,13 +349,15 @@ def test_set_writes_main_cpp_alone(repository):
     [
         (
             ["N", "2"],
-            "N = 2: the study carries from 3 nodes, an interior between the ends, to 3,000, which it carries within 2 GB",
+            "N = 2: the study carries from 3 nodes, an interior between the ends, to 3,000, "
+            "which it carries within 2 GB",
         ),
-        (["N", "0"], "N = 0: the study carries from 3 nodes"),
         (
             ["N", "3001"],
             "N = 3001: the study carries from 3 nodes, an interior between the ends, to 3,000",
         ),
+        # A number beyond its bound is echoed as it is given.
+        (["N", "2147483647"], "N = 2147483647: the study carries from 3 nodes"),
         (["steps", "0"], "steps = 0: the study carries from 1 step to "),
         (
             ["N", "1002", "steps", "1001"],
@@ -89,15 +366,15 @@ def test_set_writes_main_cpp_alone(repository):
         ),
         (["N", "3", "steps", "100001"], "steps = 100001: the study carries from 1 step to 100,000"),
         (
-            ["L", "0"],
-            "L = 0: the study carries a spacing from 1e-30 to 1e+30, so that the figures made of it fit in a double",
+            ["L", "1e-300"],
+            "L = 1e-300: the study carries a spacing from 1e-30 to 1e+30, so that the figures "
+            "made of it fit in a double",
         ),
-        (["L", "1e-300"], "L = 1e-300: the study carries a spacing from 1e-30 to 1e+30"),
         (["C", "-0.5"], "C = -0.5: the study carries a capacity from 1e-30 to 1e+30"),
         (["K", "0"], "K = 0: the study carries a conductivity from 1e-30 to 1e+30"),
         (
-            ["Tstart", "1e300"],
-            "Tstart = 1e+300: the study carries a start of at most 1e+100 either way, so that its "
+            ["Tstart", "1E300"],
+            "Tstart = 1E300: the study carries a start of at most 1e+100 either way, so that its "
             "squares fit in a double",
         ),
         (["time", "0"], "time = 0: the time step must be at least 1"),
@@ -111,7 +388,6 @@ def test_set_writes_main_cpp_alone(repository):
         (["nodes", "30"], 'there is no parameter "nodes"'),
         (["N", "30", "N", "4"], "N is given more than once"),
         # C++ reads these otherwise than as decimal numbers, and Python cannot read the last.
-        (["N", "030"], "N = 030: C++ reads a whole number that begins with 0 as octal"),
         (["N", "08"], "N = 08: C++ reads a whole number that begins with 0 as octal"),
         (["L", "010"], "L = 010: C++ reads a whole number that begins with 0 as octal"),
         (
@@ -132,148 +408,42 @@ def test_refused(repository, arguments, why):
 
 
 @pytest.mark.parametrize(
-    "arguments, status, why",
+    "arguments, status, said, changes",
     [
-        (["N", "30", "time", "2.5"], 1, "time must be a whole number"),
-        (["N", "30", "time"], 2, "set takes a VALUE after each NAME"),
+        # Negative values, which the command line does not take for options.
+        (["Tstart", "-1e5"], 0, b"", {"Tstart": -1e5}),
+        (["Tstart", "-5.", "Tmin", "-100"], 0, b"", {"Tstart": -5.0, "Tmin": -100}),
+        (["Tstart", "-inf"], 1, b'study: Tstart must be a finite number, not "-inf"\n', {}),
+        (["N", "30", "time"], 2, b"study: set takes a VALUE after each NAME\n", {}),
+        ([], 2, b"study: set takes a NAME and a VALUE\n", {}),
     ],
 )
-def test_refused_as_a_process(repository, arguments, status, why):
-    before = main_cpp(repository)
+def test_set_as_a_process(repository, arguments, status, said, changes):
+    old = rod.read(repository)
     done = study(repository, "set", *arguments)
-    assert done.returncode == status and done.stdout == b""
-    assert done.stderr.decode().startswith("study: " + why) and done.stderr.count(b"\n") == 1
-    assert main_cpp(repository) == before
+    assert (done.returncode, done.stdout, done.stderr) == (status, b"", said)
+    assert rod.read(repository) == dataclasses.replace(old, **changes)
 
 
-def edited(repository, old, new):
-    """main.cpp with its first OLD, a pattern, made NEW."""
-    path = os.path.join(repository, "main.cpp")
-    with open(path, "rb") as program:
-        text = program.read()
-    assert re.search(old, text)
-    with open(path, "wb") as program:
-        program.write(re.sub(old, new, text, count=1))
-
-
-@pytest.mark.parametrize(
-    "old, new, why",
-    [
-        (
-            rb"\bint N = [0-9]+;",
-            b"int N = 2;",
-            "N = 2: the study carries from 3 nodes, an interior between the ends, to "
-            "3,000, which it carries within 2 GB",
-        ),
-        (
-            rb"\bint N = [0-9]+;",
-            b"int N = 024;",
-            "N = 024: C++ reads a whole number that begins with 0 as octal, "
-            "hexadecimal or binary; write it in decimal",
-        ),
-        (
-            rb"\bdouble L = [0-9.]+;",
-            b"double L = 010;",
-            "L = 010: C++ reads a whole number that begins with 0 as octal, "
-            "hexadecimal or binary; write it in decimal",
-        ),
-        (
-            rb"\bint N = [0-9]+;",
-            b"int N = 20;\nint N = 30;",
-            "main.cpp declares N 2 times, not once",
-        ),
-    ],
-)
-def test_a_hand_edit_that_makes_no_rod_is_refused_by_every_command(repository, old, new, why):
-    edited(repository, old, new)
-    with pytest.raises(Refused, match="^%s$" % re.escape(why)):
-        rod.write(repository, [("time", "10")])
-    done = study(repository, "figures")
-    assert (done.returncode, done.stderr) == (1, b"study: %s\n" % why.encode())
-
-
-def test_every_command_reads_main_cpp_first(repository):
-    edited(repository, rb"\bint N = [0-9]+;", b"int N = 2;")
-    for verb in (
-        ["table", "limit"],
-        ["closed-form"],
-        ["picture", "stability", "s.png"],
-        ["refresh", "--check"],
-    ):
-        done = study(repository, *verb)
-        assert (
-            done.returncode in (1, 2)
-            and done.stderr.startswith(b"study: N = 2: ")
-            and done.stdout == b""
-        )
-
-
-def test_main_cpp_read_as_the_compiler_reads_it(repository):
-    """A declaration in a comment is no declaration, and a byte that is not UTF-8 in a comment is
-    kept; the setter changes the declaration the compiler reads, and the comment after it keeps
-    its column."""
-    old = rod.read(repository)
-    edited(
-        repository,
-        rb"\nint main\(",
-        b"\n/* int N = 30;\n   // int N = 40; */ // caf\xe9\nint main(",
-    )
-    before = main_cpp(repository)
-    assert rod.read(repository) == old
-    # As many nodes as the study carries, spelt longer or shorter than the nodes before.
-    nodes = min(rod.MOST_NODES, rod.MOST_VALUES // old.steps + 2)
-    nodes = 3 if nodes == old.N else nodes
-    assert study(repository, "set", "N", str(nodes)).returncode == 0
-    after = main_cpp(repository)
-    assert (
-        rod.read(repository).N == nodes
-        and b"/* int N = 30;\n   // int N = 40; */ // caf\xe9\n" in after
-    )
-    (line,) = [line for line in after.split(b"\n") if line.startswith(b"int N = ")]
-    (was,) = [line for line in before.split(b"\n") if line.startswith(b"int N = ")]
-    assert line.index(b"//") == was.index(b"//") and line.endswith(was[was.index(b"//") :])
-
-
-def test_a_setting_that_changes_nothing_leaves_main_cpp_untouched(repository):
-    path = os.path.join(repository, "main.cpp")
-    os.utime(path, (0, 0))
-    old = rod.read(repository)
-    assert study(repository, "set", "N", str(old.N), "L", repr(old.L)).returncode == 0
-    assert os.stat(path).st_mtime == 0
-
-
-def test_a_program_that_prints_another_shape(repository):
-    """A #define or a changed loop that the study does not read: the built program prints other
-    lines than the parameters give, and every command says so and stops."""
-    grid = rod.read(repository)
-    program = os.path.join(repository, "build", "heat")
-    os.unlink(program)
-    with open(program, "w") as fake:
-        fake.write("#!/bin/sh\n%s\nexec %s\n" % (shlex.quote(HEAT), shlex.quote(HEAT)))
-    os.chmod(program, 0o755)
-    why = (
-        "build/heat prints %s of %s, where the parameters of main.cpp give %s of %s: main.cpp holds something "
-        "the study does not read, such as a #define or a changed loop"
-        % (
-            forms.counted(2 * grid.steps, "line"),
-            forms.counted(grid.interior, "value"),
-            forms.counted(grid.steps, "line"),
-            forms.counted(grid.interior, "value"),
-        )
-    )
-    for verb in (
-        ["figures"],
-        ["table", "limit"],
-        ["closed-form"],
-        ["picture", "stability", "s.png"],
-    ):
-        done = study(repository, *verb)
-        assert (done.returncode, done.stdout, done.stderr) == (
-            1,
-            b"",
-            b"study: %s\n" % why.encode(),
-        )
-    assert not os.path.exists(os.path.join(repository, "s.png"))
+def test_two_setters_at_once_both_land(base):
+    """Each of two setters started together sets a parameter of its own: both changes land."""
+    for round in range(1, 13):
+        setters = [
+            subprocess.Popen(
+                [
+                    os.path.join(base, "build", "study"),
+                    "set",
+                    name,
+                    str(getattr(BASE, name) + round),
+                ],
+                stdout=subprocess.PIPE,
+                stderr=subprocess.PIPE,
+            )
+            for name in ("N", "time")
+        ]
+        outcomes = [setter.communicate(timeout=LIMIT) for setter in setters]
+        assert [setter.returncode for setter in setters] == [0, 0], outcomes
+        assert rod.read(base) == dataclasses.replace(BASE, N=BASE.N + round, time=BASE.time + round)
 
 
 def test_echoed_words_stay_on_one_line(repository):

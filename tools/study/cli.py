@@ -151,8 +151,10 @@ def parser():
         help="sets parameters in main.cpp",
         description="Sets each NAME to its VALUE in main.cpp. The parameters: %s."
         % ", ".join(rod.TYPES),
+        usage="%(prog)s [-h] NAME VALUE [NAME VALUE ...]",
     )
-    verb.add_argument("settings", nargs="+", metavar="NAME VALUE")
+    # Every word after the verb, so that a VALUE such as -1e5 is not taken for an option.
+    verb.add_argument("settings", nargs=argparse.REMAINDER, metavar="NAME VALUE")
     return top
 
 
@@ -161,8 +163,12 @@ def perform(arguments, given, tell, known):
     commands = parser()
     try:
         options = commands.parse_args(arguments)
-        if options.verb == "set" and len(options.settings) % 2:
-            commands.error("set takes a VALUE after each NAME")
+        if options.verb == "set" and (len(options.settings) % 2 or not options.settings):
+            commands.error(
+                "set takes a VALUE after each NAME"
+                if options.settings
+                else "set takes a NAME and a VALUE"
+            )
     except Said as said:
         status, text = said.args
         if status:

@@ -2,13 +2,14 @@
 the README states, so that only a whole report is ever drawn."""
 
 import functools
+import itertools
 import os
 import re
 import subprocess
 
 import numpy as np
 
-from . import Refused, forms, scheme
+from . import Refused, forms, scheme, stops
 
 
 def format_report(history):
@@ -95,30 +96,53 @@ def read(rod, data):
     return np.array(rows)
 
 
+def first_difference(printed, given):
+    """Where the report PRINTED first differs from GIVEN, as a clause: the line and value, and
+    both values, nothing where one has none; or the line whose values are the same, but not its
+    spaces."""
+    lines = itertools.zip_longest(printed.splitlines(True), given.splitlines(True))
+    number, ours, theirs = next((n, a, b) for n, (a, b) in enumerate(lines, 1) if a != b)
+    values = itertools.zip_longest((ours or b"").split(), (theirs or b"").split())
+    for position, (a, b) in enumerate(values, 1):
+        if a != b:
+            return "at line %d, value %d, it prints %s where they give %s" % (
+                number,
+                position,
+                forms.shown(a) if a else "nothing",
+                forms.shown(b) if b else "nothing",
+            )
+    return "line %d holds the same values, spaced or ended otherwise" % number
+
+
 def of_program(top, rod):
-    """The report that TOP's build/heat prints; Refused where there is none, where it is older than
-    main.cpp, or where it has not the lines and values that main.cpp's parameters give, so that
-    main.cpp holds what the study does not read, such as a #define or a changed loop."""
+    """The report that TOP's build/heat prints, held byte for byte to the study's own time
+    stepping of ROD; Refused where there is none, where it is older than main.cpp, or where the
+    two differ, so that main.cpp holds what the study does not read, such as a #define, an
+    assignment or a declaration of its own in main."""
     program = os.path.join(top, "build", "heat")
     if not os.access(program, os.X_OK):
         raise Refused("build the program first: there is no build/heat")
     if os.path.getmtime(os.path.join(top, "main.cpp")) > os.path.getmtime(program):
         raise Refused("build/heat is older than main.cpp: build it again")
-    data = subprocess.run([program], stdin=subprocess.DEVNULL, capture_output=True).stdout
-    lines = data.split(b"\n")[:-1]
-    shape = (len(lines), len(lines[0].split()) if lines else 0)
-    if shape != (rod.steps, rod.interior):
-        raise Refused(
-            "build/heat prints %s of %s, where the parameters of main.cpp give %s of %s: main.cpp holds "
-            "something the study does not read, such as a #define or a changed loop"
-            % (
-                forms.counted(shape[0], "line"),
-                forms.counted(shape[1], "value"),
-                forms.counted(rod.steps, "line"),
-                forms.counted(rod.interior, "value"),
-            )
+    given = text(rod).encode()
+    # Enough to tell the two apart and to show the value where they part; a program that prints
+    # on is ended as the command ends its children.
+    with stops.children() as started:
+        heat = stops.start(
+            started,
+            [program],
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL,
         )
-    return data
+        printed = heat.stdout.read(len(given) + 64)
+        heat.stdout.close()
+    if printed != given:
+        raise Refused(
+            "build/heat prints another report than the parameters the study reads from main.cpp "
+            "give: %s" % first_difference(printed, given)
+        )
+    return printed
 
 
 def rounding_margin(closed):

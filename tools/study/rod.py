@@ -1,7 +1,9 @@
 """The rod: the program's parameters, read from main.cpp as the compiler sees them, and what
 follows from them at once. main.cpp is the only file that holds them; `write` is the setter."""
 
+import contextlib
 import dataclasses
+import fcntl
 import math
 import os
 import re
@@ -35,16 +37,26 @@ HOTTEST = 1e100
 # A C++ decimal literal of each type, as main.cpp may spell it.
 INT = re.compile(r"[-+]?[0-9]+")
 DOUBLE = re.compile(r"[-+]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?")
-# What the compiler does not read as code: a comment. A string is kept, so that neither a // in it
-# nor the end of one can be taken for a comment.
-COMMENT = re.compile(r'"(?:\\.|[^"\\\n])*"|//[^\n]*|/\*.*?\*/', re.S)
-
-
-def declaration(name):
-    """The declaration of NAME in main.cpp's code, its value in group 1."""
-    if name == "steps":
-        return re.compile(r"\bstep\s*<\s*([^;]*);")
-    return re.compile(r"^\s*(?:const\s+)?%s\s+%s\s*=\s*([^;]*);" % (TYPES[name], name), re.M)
+# What the compiler does not read as code, each from where it starts: a comment, to the end of its
+# line, which a \ at the end continues, or to */; a raw string, to the )delimiter" its opening
+# names; a character or string literal. Each ends at the end of the file at the latest, so that
+# the file is read once, in time linear in its length.
+UNREAD = re.compile(
+    r"//(?:\\[ \t\r]*\n|[^\n])*|/\*.*?(?:\*/|\Z)"
+    r'|(?<!\w)(?:u8|[uUL])?R"([^()\\\s]{0,16})\(.*?(?:\)\1"|\Z)'
+    r"""|'(?:\\.|[^'\\\n])*'|"(?:\\.|[^"\\\n])*\"""",
+    re.S,
+)
+# A value, from its first character that is not blank to its last.
+VALUE = r"([^\s;](?:[^;]*[^\s;])?)"
+# A parameter's declaration as the study reads it, alone on its line from its start; the ; may
+# follow on a later line, as after a comment.
+DECLARED = r"[ \t]*(?:const[ \t]+)?%s[ \t]+%s[ \t]*=\s*" + VALUE + r"\s*;[ \t\r]*$"
+# The count of the main loop.
+STEPS = re.compile(r"\bstep\s*<\s*" + VALUE + r"\s*;")
+# The spaces between a value and the first comment after it on its line, where they are all that
+# is blank between: they keep the comment's column.
+GAP = re.compile(r"[^/\n \t]*?(?<![ \t])( +)(?://|/\*)")
 
 
 def value_of(name, text):
@@ -172,8 +184,9 @@ class Rod:
         return dataclasses.replace(self, time=dt)
 
 
-def carried(rod):
-    """ROD, or Refused, naming the parameter and the bound, where the study cannot carry it."""
+def carried(rod, spelt):
+    """ROD, or Refused, naming the parameter, its value as SPELT gives it by name, and the bound,
+    where the study cannot carry it."""
     most_steps = min(MOST_STEPS, MOST_VALUES // max(rod.interior, 1))
     for name, low, high, why in (
         (
@@ -219,7 +232,7 @@ def carried(rod):
         ),
     ):
         if not low <= getattr(rod, name) <= high:
-            raise Refused("%s = %s: %s" % (name, forms.g(getattr(rod, name)), why))
+            raise Refused("%s = %s: %s" % (name, forms.shown(spelt[name]), why))
     return rod
 
 
@@ -271,34 +284,63 @@ def program_text(source):
 
 
 def code(text):
-    """TEXT with each comment made spaces, line breaks kept: what the compiler reads, in the
-    same places."""
-    return COMMENT.sub(
-        lambda m: m.group() if m.group().startswith('"') else re.sub(r"[^\n]", " ", m.group()), text
+    """TEXT with each comment and literal made spaces, line breaks kept: what the compiler reads
+    as code, in the same places."""
+    return UNREAD.sub(lambda unread: re.sub(r"[^\n]", " ", unread.group()), text)
+
+
+def unread(name, line):
+    """The reason why LINE of code, which declares NAME, is a form the study does not read."""
+    value = re.search(r"\b%s\b[\s={(]*([^\s;,})]*)" % name, line).group(1) or "VALUE"
+    return "`%s` is a form the study does not read; write `%s %s = %s;`%s" % (
+        forms.shown(" ".join(line.split()), 60),
+        TYPES[name],
+        name,
+        value,
+        " alone on its line" if line.partition(";")[2].strip() else "",
     )
+
+
+def declared(name, program):
+    """Each declaration of NAME in the code of main.cpp, PROGRAM, its value in group 1; Refused
+    where one that names its type has a form the study does not read."""
+    if name == "steps":
+        return list(STEPS.finditer(program))
+    found, form = [], re.compile(DECLARED % (TYPES[name], name), re.M)
+    for mention in re.finditer(r"\b%s[ \t]+%s\b" % (TYPES[name], name), program):
+        start = program.rfind("\n", 0, mention.start()) + 1
+        declaration = form.match(program, start)
+        if not declaration:
+            raise Refused(unread(name, program[start:].partition("\n")[0]))
+        found.append(declaration)
+    return found
 
 
 def declarations(text):
     """Each parameter's declaration in main.cpp's TEXT, by name, or Refused."""
-    found = {}
+    found, program = {}, code(text)
     for name in TYPES:
-        matches = list(declaration(name).finditer(code(text)))
+        matches = declared(name, program)
         if len(matches) != 1:
             raise Refused("main.cpp declares %s %d times, not once" % (name, len(matches)))
         found[name] = matches[0]
     return found
 
 
+def spellings(found):
+    """Each value as main.cpp spells it in the declarations FOUND."""
+    return {name: match.group(1) for name, match in found.items()}
+
+
+def rod_of(found):
+    """The rod that the declarations FOUND give, or Refused naming what is wrong."""
+    spelt = spellings(found)
+    return carried(Rod(**{name: value_of(name, value) for name, value in spelt.items()}), spelt)
+
+
 def parsed(text):
     """The rod that main.cpp's TEXT declares, or Refused naming what is wrong."""
-    return carried(
-        Rod(
-            **{
-                name: value_of(name, match.group(1).strip())
-                for name, match in declarations(text).items()
-            }
-        )
-    )
+    return rod_of(declarations(text))
 
 
 def read(source):
@@ -306,11 +348,37 @@ def read(source):
     return parsed(program_text(source))
 
 
+@contextlib.contextmanager
+def locked(path):
+    """The folder of the file at PATH locked, so that a second setter waits, and reads main.cpp
+    only once the first has replaced it; the folder, since the replace gives the file a new
+    inode."""
+    try:
+        folder = os.open(os.path.dirname(os.path.realpath(path)), os.O_RDONLY)
+    except OSError as error:
+        raise Refused("cannot read %s: %s" % (path, error.strerror))
+    try:
+        fcntl.flock(folder, fcntl.LOCK_EX)
+        yield
+    finally:
+        os.close(folder)
+
+
+def with_value(text, start, end, spelt):
+    """TEXT with the value at START:END spelt SPELT and every other byte kept, but that the first
+    comment after it on its line keeps its column where the spaces before it allow."""
+    gap = GAP.match(text, end)
+    if gap:
+        spaces = max(1, len(gap.group(1)) - (len(spelt) - (end - start)))
+        text = text[: gap.start(1)] + " " * spaces + text[gap.end(1) :]
+    return text[:start] + spelt + text[end:]
+
+
 def write(source, settings):
     """Sets each NAME VALUE of SETTINGS in SOURCE/main.cpp, all or none: a value that makes no
     rod, or that its type cannot hold, or that the study cannot carry, is Refused and main.cpp is
     left as it was, and so it is where nothing changes. Each value takes the place of the old one,
-    and a comment after it keeps its column where the spaces before it allow."""
+    and every other byte stays. One setter at a time reads and replaces main.cpp."""
     names = [name for name, _ in settings]
     for name in names:
         if name not in TYPES:
@@ -320,21 +388,20 @@ def write(source, settings):
         if names.count(name) > 1:
             raise Refused("%s is given more than once" % name)
     changes = {name: value_of(name, spelt) for name, spelt in settings}
-    text = program_text(source)
-    old = parsed(text)
-    carried(dataclasses.replace(old, **changes))
-    # From the last declaration to the first, so that each place found stays where it was.
-    for name, match in sorted(declarations(text).items(), key=lambda item: -item[1].start()):
-        if name not in changes or changes[name] == getattr(old, name):
-            continue
-        spelt = dict(settings)[name]
-        # A double keeps a double's spelling, so that 5 reads as 5.0 to a reader of main.cpp.
-        if TYPES[name] == "double" and not re.search("[.eE]", spelt):
-            spelt += ".0"
-        spaces = re.match(r"[ \t]*", text[match.end() :]).group()
-        rest = text[match.end() + len(spaces) :]
-        if rest.startswith(("//", "/*")):
-            spaces = " " * max(1, len(spaces) - (len(spelt) - len(match.group(1))))
-        text = text[: match.start(1)] + spelt + ";" + spaces + rest
-    if text != program_text(source):
-        files.replace(os.path.join(source, "main.cpp"), text.encode("latin-1"))
+    path = os.path.join(source, "main.cpp")
+    with locked(path):
+        text = program_text(source)
+        found = declarations(text)
+        old = rod_of(found)
+        carried(dataclasses.replace(old, **changes), {**spellings(found), **dict(settings)})
+        new = text
+        # From the last declaration to the first, so that each place found stays where it was.
+        for name, match in sorted(found.items(), key=lambda item: -item[1].start(1)):
+            if name in changes and changes[name] != getattr(old, name):
+                spelt = dict(settings)[name]
+                # A double keeps a double's spelling, so that 5 reads as 5.0 to a reader.
+                if TYPES[name] == "double" and not re.search("[.eE]", spelt):
+                    spelt += ".0"
+                new = with_value(new, *match.span(1), spelt)
+        if new != text:
+            files.replace(path, new.encode("latin-1"))
