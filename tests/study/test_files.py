@@ -2,7 +2,6 @@
 followed; and Ctrl-C, SIGTERM and SIGHUP, which end any command with one line, leaving every file
 its old or its new self and nothing behind."""
 
-import dataclasses
 import os
 import resource
 import shlex
@@ -14,7 +13,6 @@ import time
 import pytest
 from conftest import LIMIT, STUDY, run
 
-from study import rod
 
 STOPS = [signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGPIPE]
 
@@ -143,30 +141,59 @@ def test_a_hangup_ignored_stays_ignored(work):
         assert drawn.read().startswith(b"drawn")
 
 
-def test_a_stop_at_any_moment_of_the_setter(repository):
-    """Whenever it comes, main.cpp is its old self or its new self, and nothing is left beside
-    it; a stop that comes before Python runs the engine is Python's own, and so is its status."""
-    path, nodes = os.path.join(repository, "main.cpp"), rod.read(repository).N
-    with open(path, "rb") as program:
-        old = program.read()
-    for delay in (0.1, 0.2, 0.3, 0.5):
-        setter = subprocess.Popen(
-            [os.path.join(repository, "build", "study"), "set", "N", str(nodes + 1)],
-            stdout=subprocess.PIPE,
-            stderr=subprocess.PIPE,
-        )
-        time.sleep(delay)
+def test_a_stop_while_the_setter_reads(repository):
+    """A main.cpp that is a pipe holds the setter in its read, the moment the test's own open of
+    the pipe tells: the stop ends it with one line and 128 + n, and leaves nothing behind."""
+    path = os.path.join(repository, "main.cpp")
+    os.unlink(path)
+    os.mkfifo(path)
+    setter = subprocess.Popen(
+        [os.path.join(repository, "build", "study"), "set", "N", "30"],
+        stderr=subprocess.PIPE,
+        preexec_fn=lambda: signal.signal(signal.SIGTERM, signal.SIG_DFL),
+    )
+    with open(path, "wb"):
         setter.send_signal(signal.SIGTERM)
-        _, said = setter.communicate(timeout=LIMIT)
-        with open(path, "rb") as program:
-            now = program.read()
-        assert now == old or rod.parsed(now.decode("latin-1")) == dataclasses.replace(
-            rod.parsed(old.decode("latin-1")), N=nodes + 1
+        said = setter.communicate(timeout=LIMIT)[1]
+    assert (setter.returncode, said) == (128 + signal.SIGTERM, b"study: stopped by SIGTERM\n")
+    assert not [name for name in os.listdir(repository) if name.startswith(".")]
+
+
+def test_a_stop_at_any_moment_of_a_picture(work):
+    """Stops at moments spread over the command's run, gnuplot's start among them: each command
+    ends every gnuplot it started and waits for it, and leaves nothing behind; one stopped before
+    the engine's first line is Python's own."""
+    environment = fake_gnuplot(
+        work, "echo $$ >>%s\nexec sleep 60\n" % shlex.quote(os.path.join(work, "drawers"))
+    )
+    started = []
+    for k in range(12):
+        folder = os.path.join(work, str(k))
+        os.makedirs(folder)
+        started.append(
+            subprocess.Popen(
+                [STUDY, "picture", "stability", "s.png"],
+                cwd=folder,
+                env=environment,
+                stderr=subprocess.PIPE,
+                preexec_fn=lambda: signal.signal(signal.SIGTERM, signal.SIG_DFL),
+            )
         )
-        assert setter.returncode in (0, -signal.SIGTERM) or (setter.returncode, said) == (
-            128 + signal.SIGTERM,
-            b"study: stopped by SIGTERM\n",
+    begun = time.monotonic()
+    for k, picture in enumerate(started):
+        # Spread over the first second, when the engine starts and gnuplot with it.
+        time.sleep(max(0, begun + k / 12 - time.monotonic()))
+        picture.send_signal(signal.SIGTERM)
+    for picture in started:
+        said = picture.communicate(timeout=LIMIT)[1]
+        assert (picture.returncode, said) in (
+            (-signal.SIGTERM, b""),
+            (128 + signal.SIGTERM, b"study: stopped by SIGTERM\n"),
         )
-        assert not [name for name in os.listdir(repository) if name.startswith(".")]
-        with open(path, "wb") as program:
-            program.write(old)
+    drawers = os.path.join(work, "drawers")
+    for pid in open(drawers).read().split() if os.path.exists(drawers) else []:
+        with pytest.raises(ProcessLookupError):
+            os.kill(int(pid), 0)
+    assert os.listdir(os.path.join(work, "tmp")) == [] and all(
+        os.listdir(os.path.join(work, str(k))) == [] for k in range(12)
+    )
