@@ -2,6 +2,7 @@
 
 import os
 import resource
+import signal
 import subprocess
 
 import pytest
@@ -112,3 +113,14 @@ def test_closed_standard_streams():
             1,
         )
     assert said[4:] == [(b"", b"", 1)] * 2
+
+
+def test_a_reader_that_leaves_early():
+    """As head does: the command ends quietly, with 128 + SIGPIPE."""
+    reader, writer = os.pipe()
+    os.close(reader)
+    with os.fdopen(writer, "wb") as gone:
+        done = subprocess.run(
+            [STUDY, "closed-form"], stdout=gone, stderr=subprocess.PIPE, timeout=LIMIT
+        )
+    assert (done.returncode, done.stderr) == (128 + signal.SIGPIPE, b"")
