@@ -208,12 +208,20 @@ def traced(tmp_path, stdout=subprocess.PIPE):
     return outcome, log.read_text().splitlines()
 
 
+# The standard stream's buffer, which writes a longer line in pieces of this size.
+BUFFER = 4096
+
+
 def test_each_line_is_written_in_one_write(tmp_path):
-    """Written and flushed the moment its step is done."""
+    """Written and flushed the moment its step is done: in one write while it fits the stream's
+    buffer, and else in whole buffers and the rest, ending with the line."""
     outcome, calls = traced(tmp_path)
     assert_clean(outcome)
     written = [int(call.rsplit("= ", 1)[1]) for call in calls if call.startswith("write(1, ")]
-    assert written == [len(line) for line in EXPECTED.splitlines(keepends=True)]
+    expected = []
+    for line in EXPECTED.splitlines(keepends=True):
+        expected += [BUFFER] * ((len(line) - 1) // BUFFER) + [(len(line) - 1) % BUFFER + 1]
+    assert written == expected
 
 
 def test_the_error_line_is_written_in_one_write(tmp_path):

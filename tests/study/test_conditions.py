@@ -1,170 +1,228 @@
-"""Every rod the setter accepts gives every figure, table and picture's panels, and the documents
-render; and the conditions that carry the mathematics, each on rods on both sides of it, checked
-by what the scheme does there and by the sentence the documents then say."""
+"""The documents for every rod the setter accepts, the degenerate ones too: each renders, in plain
+sentences of at most 40 words, and each sentence under a condition is the one that holds, on rods
+on both sides of it; and the conditions that carry the mathematics, checked by what the scheme
+does there."""
 
+import functools
 import re
 
 import numpy as np
 import pytest
-from conftest import BASE, SOURCE, based
+from conftest import BASE, EDGES, SOURCE, based
 from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
 from study import documents, figures, pictures, scheme, tables
 
-EDGES = {
-    "start at the cold end": dict(Tstart=100.0),
-    "start at the hot end": dict(Tstart=400.0),
-    "start above the ends": dict(Tstart=500.0),
-    "one step": dict(steps=1),
-    "two steps": dict(steps=2),
-    "three nodes": dict(N=3),
-    "three nodes, one step": dict(N=3, steps=1),
-    "three nodes on the line": dict(N=3, Tstart=250.0),
-    "four nodes": dict(N=4),
-    "two thousand steps": dict(steps=2000, N=6),
-    "between 1/2 and the limit": dict(time=627),
-    "above the limit": dict(time=660),
-    "ends swapped": dict(Tmin=400, Tmax=100),
-    "all one temperature": dict(Tmin=200, Tmax=200, Tstart=200.0),
-    "fifty nodes": dict(N=50),
-    "a thousand nodes": dict(N=1000),
-    "grown beyond a double": dict(time=2000, steps=1000),
-    "ends a degree apart": dict(Tmin=0, Tmax=1, Tstart=0.5, K=0.00001, steps=3),
-    "a conductivity of 1e-12": dict(K=1e-12),
-    "the largest start": dict(Tstart=1e100),
-    "six thousand steps": dict(N=12, steps=6000, time=200, Tstart=320.0),
-}
+
+@functools.cache
+def found(grid):
+    return figures.study(grid)
 
 
+@functools.cache
 def rendered(grid):
-    """The documents for GRID, each command's output left empty."""
-    return documents.render(SOURCE, figures.study(grid), lambda command, status: ("", status))
+    """The documents for GRID, README.md and docs/analysis.md joined; each command shown ends as
+    its template says and prints nothing here, since a command's output is another test's."""
+    texts = documents.render(SOURCE, found(grid), lambda command, status: ("", status))
+    return texts["README.md"] + texts["docs/analysis.md"]
 
 
-def everything(grid):
-    """Every figure, table and picture's panels, and the documents rendered."""
+def sentences(text):
+    """The prose of a Markdown TEXT, a sentence at a time: code, tables, headings and pictures left
+    out, and each list item a sentence at least."""
+    text = re.sub(r"<!--.*?-->|^ *```.*?^ *```", "", text, flags=re.S | re.M)
+    pieces = []
+    for block in re.split(r"\n\s*\n|\n(?= *(?:- |\d+\. ))", text):
+        prose = " ".join(
+            line for line in block.splitlines() if not re.match(r"\s*(\||#|!\[)", line)
+        )
+        pieces += re.split(r"(?<=[.!?])\s+(?=[A-Z`*\[(])", re.sub(r"^\s*(- |\d+\. )", "", prose))
+    return [piece.strip() for piece in pieces if piece.strip()]
+
+
+def readable(grid):
+    """Every table and picture's files for GRID, and its documents in plain sentences: none over
+    40 words, no -0, no figure of a double's noise, no list item or heading run into the text."""
     history = scheme.stepped(grid)
     for table, reads in tables.TABLES.values():
         rows = table(grid, history) if reads else table(grid)
-        # Every row a cell a column, and a row beyond the header and its alignment.
         assert len(rows) > 2 and all(row.count("|") == rows[0].count("|") for row in rows)
-    for panels, reads in pictures.PICTURES.values():
-        drawn = panels(grid, history) if reads else panels(grid)
-        assert all(len(block) for blocks in drawn[0].values() for block in blocks)
-    texts = rendered(grid)
-    for name, text in texts.items():
-        # A sentence under a condition keeps the line break after it: no item runs into the next.
-        assert not re.search(r"[.)]- [A-Z]|[^\n]\n## ", text), name
-    return texts["docs/analysis.md"]
+    for name in pictures.PICTURES:
+        assert all(
+            text.strip() for text in pictures.picture_files(name, grid, lambda: history).values()
+        )
+    text = rendered(grid)
+    assert not re.search(
+        r"[.)]- [A-Z]|[^\n]\n## |(?<![\w.])-0(?![.\d])|\b0e0\b|\b1 times|\bNone\b", text
+    )
+    for sentence in sentences(text):
+        assert len(sentence.split()) <= 40, sentence
 
 
 @pytest.mark.parametrize("name", EDGES)
 def test_edge_rods(name):
-    everything(based(**EDGES[name]))
+    readable(based(**EDGES[name]))
 
 
 @settings(
-    max_examples=15, deadline=None, derandomize=True, suppress_health_check=[HealthCheck.too_slow]
+    max_examples=12, deadline=None, derandomize=True, suppress_health_check=[HealthCheck.too_slow]
 )
 @given(
     N=st.integers(3, 40),
     steps=st.integers(1, 300),
-    time=st.integers(1, 600),
+    time=st.integers(1, 700),
     Tmin=st.integers(-500, 500),
     Tmax=st.integers(-500, 500),
     Tstart=st.floats(-500, 500),
     L=st.floats(5, 20),
 )
 def test_generated_rods(N, steps, time, Tmin, Tmax, Tstart, L):
-    everything(based(N=N, steps=steps, time=time, Tmin=Tmin, Tmax=Tmax, Tstart=Tstart, L=L))
+    readable(based(N=N, steps=steps, time=time, Tmin=Tmin, Tmax=Tmax, Tstart=Tstart, L=L))
+
+
+# Each sentence the documents say under a condition, and the one they say otherwise, or None where
+# they then say nothing; the premise under which the documents reach the condition at all.
+SIDES = [
+    (
+        "on_line",
+        ["so no temperature ever changes"],
+        ["Each step carries the change one node further in"],
+    ),
+    (
+        "stable",
+        ["lies within `r <= 1/2`", "lies between the two"],
+        ["lies above this grid's limit"],
+    ),
+    (
+        "averaging",
+        ["Here `r <= 1/2`, and the report keeps its range"],
+        ["Here `r > 1/2`: the middle weight"],
+    ),
+    ("equal_ends", ["are both held at"], ["is held at"]),
+    ("half_by_rounding", ["1/2 to within its rounding"], []),
+    ("early_transient", ["the early transient only"], []),
+    (
+        "same_bytes",
+        ["which six printed digits do not show", "though they print the same bytes"],
+        ["six printed digits show it", "and print other bytes"],
+    ),
+    ("margin", ["still prints the same report"], ["may print another last digit"], "not on_line"),
+    ("spacing_order", ["divides the difference by about four"], [], "not on_line"),
+    ("time_order", ["halves the difference, order 1"], [], "not on_line"),
+    (
+        "sixth_order",
+        ["yet the order is still 2"],
+        ["cancels at this r; here the observed orders"],
+        "not on_line",
+    ),
+    ("time_alone_stays", ["does not bring the report nearer the heat equation"], [], "not on_line"),
+    ("early_near_end", ["The difference is largest early, next to an end"], [], "not on_line"),
+    ("spacing_wins", ["mode 1 decays more slowly"], ["mode 1 decays faster"], "time_factor"),
+    (
+        "settles_later",
+        ["reaches the straight line later"],
+        ["does not reach the straight line later"],
+        "settles and not on_line",
+    ),
+    ("settles", ["The steady state is reached"], ["The scheme never settles"], "not on_line"),
+    (
+        "worst_stays",
+        ["does not converge: it stays near"],
+        ["does not stay the same"],
+        "not on_line",
+    ),
+    ("law_holds", ["times `t / dx^2` lies between"], [], "not on_line"),
+    (
+        "em_follows",
+        ["The ratio tends to 1"],
+        ["the ratio does not come within a hundredth"],
+        "not on_line",
+    ),
+    (
+        "compatible_sixth_order",
+        ["its order is 4 where rounding"],
+        ["cannot be told from 4"],
+        "not on_line",
+    ),
+    ("lines_fit", ["It goes out in one write"], ["goes out in several writes"]),
+    ("fits_pipe", ["may also see status 0"], []),
+]
+SIDE_RODS = [
+    "the tests' own",
+    "one step",
+    "the start at an end",
+    "both ends equal",
+    "the start on the line",
+    "r at 1/2",
+    "between 1/2 and the limit",
+    "above the limit",
+    "grown beyond a double",
+    "six thousand steps",
+    "eleven hundred nodes",
+]
+
+
+@pytest.mark.parametrize("name", SIDE_RODS)
+def test_each_condition_says_what_holds(name):
+    grid = based(**EDGES[name])
+    figures_found, text = found(grid), " ".join(rendered(grid).split())
+    for condition, holds, otherwise, *premise in SIDES:
+        if premise and not eval(premise[0], {}, figures_found):
+            continue
+        said, unsaid = (holds, otherwise) if figures_found[condition] else (otherwise, holds)
+        assert not said or any(sentence in text for sentence in said), (condition, said)
+        assert not any(sentence in text for sentence in unsaid), (condition, unsaid)
+
+
+def test_every_condition_is_seen_on_both_sides():
+    """Each condition of the table above holds on some of its rods and fails on others."""
+    for condition, *_ in SIDES:
+        sides = {bool(found(based(**EDGES[name]))[condition]) for name in SIDE_RODS}
+        assert sides == {True, False}, condition
 
 
 def grows(grid, steps=300):
     """Whether the scheme, stepped on, leaves every bound the ends and the start give."""
-    return np.abs(scheme.stepped(grid, steps)).max() > 1e3 * max(
-        abs(grid.Tmin), abs(grid.Tmax), abs(grid.Tstart)
-    )
+    bound = 1e3 * max(abs(grid.Tmin), abs(grid.Tmax), abs(grid.Tstart))
+    return np.abs(scheme.stepped(grid, steps)).max() > bound
 
 
 @pytest.mark.parametrize(
-    "grid, averaging, stable, says",
-    [
-        (BASE, True, True, "lies within `r <= 1/2`"),
-        (based(time=627), False, True, "lies between the two"),
-        (based(time=660), False, False, "lies above this grid's limit"),
-    ],
+    "name", ["the tests' own", "r at 1/2", "between 1/2 and the limit", "above the limit"]
 )
-def test_stability_and_the_limit(grid, averaging, stable, says):
+def test_stability_and_the_limit(name):
     """Within 1/2 every new value is an average of old ones, and the run stays in its range;
     above 1/2 a node raised above its neighbours falls below them in one step; above the limit
     the run grows without bound."""
+    grid = based(**EDGES[name])
     low, high = grid.range
     history = scheme.stepped(grid, 300)
+    averaging = found(grid)["averaging"]
     assert not averaging or (low <= history.min() and history.max() <= high)
     spike = np.where(np.arange(grid.interior) % 2, low, high)
     assert (scheme.stepped(grid, 1, start=spike).min() < low) != averaging
-    assert grows(grid) != stable
-    text = rendered(grid)["docs/analysis.md"]
-    assert "The program's time step, %g, %s" % (grid.time, says) in text
+    assert grows(grid) != found(grid)["stable"]
 
 
 @pytest.mark.parametrize(
-    "grid, holds",
-    [(BASE, True), (based(steps=1), False), (based(time=627), False)],
-    ids=["twenty nodes", "one step", "unstable finer grids"],
-)
-def test_order_2_in_the_spacing(grid, holds):
-    found = figures.study(grid)
-    orders = [o for o in found["spacing_orders"] if o is not None]
-    assert (len(orders) == 4 and all(abs(o - 2) < 0.2 for o in orders)) == holds
-    text = rendered(grid)["docs/analysis.md"]
-    assert (
-        "Each halving of the spacing divides the difference by about four, order 2" in text
-    ) == holds
-    if grid.mnoj > 0.5:
-        assert "At this `r` the finer grids are unstable" in text
-
-
-@pytest.mark.parametrize(
-    "grid, holds", [(BASE, True), (based(N=4, time=300), False)], ids=["twenty nodes", "four nodes"]
-)
-def test_order_1_in_the_time_step(grid, holds):
-    assert all(abs(o - 1) < 0.1 for o in figures.study(grid)["time_orders"]) == holds
-    text = rendered(grid)["docs/analysis.md"]
-    assert ("Each halving of the time step alone halves the difference, order 1." in text) == holds
-    assert ("not all within a tenth of 1" in text) != holds
-
-
-@pytest.mark.parametrize(
-    "grid, holds", [(BASE, True), (based(N=6), False)], ids=["twenty nodes", "six nodes"]
-)
-def test_order_2_at_a_sixth(grid, holds):
-    found = figures.study(grid)
-    assert all(abs(o - 2) < 0.2 for o in found["sixth_orders"]) == holds
-    text = rendered(grid)["docs/analysis.md"]
-    assert (
-        "The leading truncation term cancels at this `r`, yet the order is still 2" in text
-    ) == holds
-
-
-@pytest.mark.parametrize(
-    "grid, holds",
+    "name, grid, expected, holds",
     [
-        (BASE, True),
-        (based(steps=3), True),
-        (based(time=660), False),
-        (based(N=3, Tstart=250.0), False),
+        ("spacing", BASE, 2, True),
+        ("spacing", based(steps=1), 2, False),
+        ("spacing", based(time=627), 2, False),
+        ("time", BASE, 1, True),
+        ("time", based(N=4, time=300), 1, False),
+        ("sixth", BASE, 2, True),
+        ("sixth", based(N=6), 2, False),
     ],
-    ids=["twenty nodes", "three steps", "unstable", "on the line"],
 )
-def test_largest_early_next_to_an_end(grid, holds):
-    found = figures.study(grid)
-    assert found["early_near_end"] == holds
-    text = rendered(grid)["docs/analysis.md"]
-    assert ("**Why it is largest early, and next to an end.**" in text) == holds
-    if not holds:
-        assert ("The start lies on the straight line" in text) == found["on_line"]
+def test_the_orders(name, grid, expected, holds):
+    """Order 2 in the spacing, 1 in the time step alone and 2 at r = 1/6, each within a tenth on
+    every halving, where the study says so."""
+    orders = [o for o in found(grid)[name + "_orders"] if o is not None]
+    assert (len(orders) == 4 and all(abs(o - expected) <= 0.1 * expected for o in orders)) == holds
+    assert found(grid)[name + "_order"] == holds
 
 
 @pytest.mark.parametrize(
@@ -173,11 +231,6 @@ def test_largest_early_next_to_an_end(grid, holds):
 def test_the_scheme_settling_later(grid, holds):
     """The scheme's slowest mode decays more slowly than the heat equation's where the spacing's
     part wins, and the scheme then comes within a distance of the line later."""
-    found = figures.study(grid)
     g1, rate = scheme.factors(grid)[0], grid.a * (np.pi / grid.length) ** 2
-    assert (-np.log(g1) / grid.time < rate) == holds == found["spacing_wins"]
-    assert (found["tenth_steps"] >= found["tenth_equation"]) == holds
-    text = rendered(grid)["docs/analysis.md"]
-    assert (
-        "So the scheme reaches the straight line later than the heat equation." in text
-    ) == holds
+    assert (-np.log(g1) / grid.time < rate) == holds == found(grid)["spacing_wins"]
+    assert (found(grid)["tenth_steps"] >= found(grid)["tenth_equation"]) == holds

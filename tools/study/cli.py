@@ -8,7 +8,7 @@ import errno
 import os
 import signal
 
-from . import TOP, Refused, figures, forms, pictures, report, rod, stops, tables
+from . import TOP, Refused, figures, forms, pictures, report, rod, stability, stops, tables
 
 
 def say(line):
@@ -158,6 +158,16 @@ def parser():
     return top
 
 
+def above_limit(grid):
+    """Says so first where the time step lies above this grid's limit."""
+    if grid.mnoj > grid.limit:
+        say(
+            "study: the time step %s lies above this grid's limit, %s: the scheme is unstable, "
+            "and its report grows without bound"
+            % (forms.g(grid.time), forms.g(stability.shown_limit(grid)[1]))
+        )
+
+
 def perform(arguments, given, tell, known):
     """Runs the verb of ARGUMENTS; its status."""
     commands = parser()
@@ -176,8 +186,11 @@ def perform(arguments, given, tell, known):
         tell(text)
         return 0
     if options.verb == "set":
-        return rod.write(TOP, list(zip(options.settings[::2], options.settings[1::2])))
+        rod.write(TOP, list(zip(options.settings[::2], options.settings[1::2])))
+        return above_limit(rod.read(TOP))
     grid, heat = known or built()
+    if options.verb == "refresh":
+        above_limit(grid)
     return options.run(
         options, grid, heat, lambda: report.read(grid, given(grid.input_limit)), tell
     )

@@ -43,7 +43,14 @@ def series(rod, x, t, terms=None):
     return rod.steady(x) + decayed @ np.sin(np.outer(k, x) * np.pi / rod.length)
 
 
-erf = np.vectorize(math.erf)
+def erf(z):
+    """The error function of each of Z: math.erf's, a value at a time, where it is not yet +-1 to
+    a double's precision, from |z| = 6 on; early on that leaves all but the ends' layers."""
+    z = np.asarray(z, dtype=float)
+    values = np.sign(z)
+    near = np.abs(z) < 6
+    values[near] = [math.erf(v) for v in z[near]]
+    return values
 
 
 def reach(rod, t):
@@ -122,6 +129,8 @@ def figures(rod):
     return {
         "odd_numerator": odd,
         "even_numerator": even,
+        "odd_vanish": odd == 0,
+        "even_vanish": even == 0,
         "terms": terms,
         "tail": tail,
         "tail_below_rounding": tail < rounding(rod),

@@ -4,6 +4,7 @@ a word in a message."""
 
 import decimal
 import math
+import re
 
 
 def g(value):
@@ -26,8 +27,35 @@ def fmt(value, form):
 
 
 def counted(count, noun):
-    """A count and its noun, singular for one: 1 line, 89 lines."""
-    return "%d %s%s" % (count, noun, "" if count == 1 else "s")
+    """A count and its noun, singular for one: 1 line, 89 lines, 1,620 steps."""
+    return "{:,} {}{}".format(count, noun, "" if count == 1 else "s")
+
+
+def plain(value, digits=3):
+    """VALUE to DIGITS significant digits as a reader writes it: 0.75, 13.5, 1,620, without an
+    exponent but for sizes below 1e-4 or from 1e15 on, 2.3e-14, and never -0."""
+    if not math.isfinite(value):
+        return g(value)
+    near = float("%.*g" % (digits, value))
+    if near == 0:
+        return "0"
+    if 1000 <= abs(near) < 1e15:
+        return "{:,.0f}".format(near) if near == int(near) else "{:,}".format(near)
+    text = "%.*g" % (digits, near)
+    return re.sub(r"e([-+])0*(\d)", lambda m: "e" + m.group(1).replace("+", "") + m.group(2), text)
+
+
+def from_one(value, digits=6):
+    """A value near 1 by its distance from it where six digits would show only 1: 1 - 5.5e-7."""
+    gap = 1 - value
+    if 0 < abs(gap) < 10 ** -(digits - 1):
+        return "1 %s %s" % ("-" if gap > 0 else "+", plain(abs(gap), 2))
+    return plain(value, digits)
+
+
+def percent(share):
+    """A share as a percentage to two digits: 56%, 0.41%, 0.0004%."""
+    return plain(100 * share, 2) + "%"
 
 
 def listed(items, form=g):
@@ -46,15 +74,11 @@ def rounded(value, digits, rounding):
 
 
 def bound(value, digits, rounding):
-    """A positive bound to DIGITS significant digits, rounded the safe way, so that it still
-    holds once written; below 1 in exponent form without padding: 2e-17, 4.6e-6, 64."""
-    if not math.isfinite(value):
-        return g(value)
-    rounded_value = rounded(value, digits, rounding)
-    if rounded_value >= 1:
-        return g(rounded_value)
-    mantissa, exponent = ("%.*e" % (digits - 1, rounded_value)).split("e")
-    return "%se%d" % (mantissa, int(exponent))
+    """A bound of at least 0 to DIGITS significant digits, rounded the safe way, so that it still
+    holds once written: 0, 2e-17, 4.6e-6, 0.75, 64."""
+    if not math.isfinite(value) or value == 0:
+        return plain(value)
+    return plain(rounded(value, digits, rounding), digits)
 
 
 def up(value, digits=1):
@@ -78,6 +102,9 @@ def order(value):
 FILTERS = {
     "g": g,
     "fmt": fmt,
+    "plain": plain,
+    "from_one": from_one,
+    "percent": percent,
     "counted": counted,
     "listed": listed,
     "up": up,

@@ -37,4 +37,5 @@ def figures(rod):
         "scheme_ratio": scheme_ratio(rod, rod.mnoj),
         "sixth_scheme_ratio": scheme_ratio(rod, refinement.SIXTH),
         "modified_slower": 6 * rod.mnoj < 1,
+        "modified_faster": 6 * rod.mnoj > 1,
     }

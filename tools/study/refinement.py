@@ -87,7 +87,20 @@ def orders(found):
 def figures(rod):
     """The observed orders of each refinement, and whether each is within a tenth of the order
     it shows where the solution is smooth enough: 2 in the spacing, 1 in the time step alone."""
-    found = {"sixth_moment": moment(grids(rod, SIXTH))}
+    # The time step alone halved, against the heat equation rather than the grid's own solution.
+    t = rod.steps * rod.time
+    heat = [
+        None
+        if d is None
+        else float(np.abs(scheme.closed_form(run, [n])[0] - exact.solution(rod, rod.x, t)).max())
+        for run, n, d in in_time(rod)
+    ]
+    stays = None not in heat and max(heat) <= 1.1 * min(heat) and min(heat) > exact.rounding(rod)
+    found = {
+        "sixth_moment": moment(grids(rod, SIXTH)),
+        "time_alone_heat": heat,
+        "time_alone_stays": stays,
+    }
     for name, grid_set, expected in (
         ("spacing", grids(rod), 2),
         ("sixth", grids(rod, SIXTH), 2),

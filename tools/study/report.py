@@ -183,6 +183,8 @@ def figures(rod):
     found = {
         "report_bytes": len(printed),
         "fits_pipe": len(printed) < 65536,
+        # Whether every line fits the stream's buffer, which writes a longer line in pieces.
+        "lines_fit": max(map(len, printed.splitlines(True))) <= 4096,
         "same_bytes": not differing,
         "overflows": not finite.all(),
         "overflow_step": int(np.argmin(finite)) + 1,
@@ -194,6 +196,8 @@ def figures(rod):
         "nearest_step": step,
         "nearest_gap": nearest,
         "front_unseen": front_unseen(rod, printed),
+        "warms": bool(np.nanmax(history) > rod.Tstart),
+        "cools": bool(np.nanmin(history) < rod.Tstart),
     }
     for name, pick in (("lowest", np.nanargmin), ("highest", np.nanargmax)):
         n, i = np.unravel_index(pick(history), history.shape)

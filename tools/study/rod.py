@@ -260,7 +260,13 @@ def figures(rod):
         "middle_weight": 1 - 2 * rod.mnoj,
         "start_distance": rod.start_distance,
         "on_line": rod.start_distance == 0,
+        "equal_ends": rod.Tmin == rod.Tmax,
+        "jump_low": rod.Tstart != rod.Tmin,
+        "jump_high": rod.Tstart != rod.Tmax,
         "averaging": rod.averages,
+        # Where r lies within a double's rounding of 1/2 but is not 1/2, its rounding decides
+        # whether the middle weight is negative.
+        "half_by_rounding": rod.mnoj != 0.5 and abs(rod.mnoj - 0.5) < 1e-12,
         "one_node": rod.interior == 1,
         "intervals_twice": 2 * rod.M,
         "input_limit": rod.input_limit,

@@ -77,6 +77,8 @@ def figures(rod):
         "cover": rod.steps * rod.time / tau,
         # The report's last time in the units the heat equation's own scales give.
         "fourier_time": rod.a * rod.steps * rod.time / rod.length**2,
+        # The heat equation's slowest mode has fallen by less than two thirds by then.
+        "early_transient": rod.a * rod.steps * rod.time / rod.length**2 < 0.1,
         "g1": g1,
         "slowest_is_1": abs(g1) == np.abs(g).max(),
         "scheme_tau": scheme_time_constant(rod) if 0 < g1 < 1 else None,

@@ -49,8 +49,9 @@ def runs(rod):
 
 
 def outside(rod, profile):
-    """The interior nodes of PROFILE outside the range of the ends."""
-    low, high = sorted((rod.Tmin, rod.Tmax))
+    """The interior nodes of PROFILE outside the range the run starts in, of the ends and the
+    start."""
+    low, high = rod.range
     inner = profile[1:-1]
     return int(((inner < low) | (inner > high)).sum())
 
@@ -64,6 +65,9 @@ def figures(rod):
         "cos2": 1 / (2 * rod.limit),
         "limit_mnoj": limit,
         "limit_step": step,
+        # Whether six digits show the limit above the time step of r = 1/2, which they do not
+        # on a fine grid.
+        "limit_room": step > forms.rounded(rod.step_for(0.5), 6, decimal.ROUND_CEILING),
         "stable": rod.mnoj <= rod.limit,
         "below_limit": below,
         "above_limit": above,

@@ -3,8 +3,9 @@ difference is stated to three significant digits."""
 
 import numpy as np
 
-from . import accuracy, exact, norms, refinement, scheme, sources, stability
-from .forms import g, order
+from . import accuracy, exact, family, jumps, norms, refinement, scheme, sources, stability
+from . import transient
+from .forms import from_one, g, order, plain
 
 
 def markdown(header, rows, align=None):
@@ -49,7 +50,7 @@ def orders(found):
 
 def figure(d):
     """A difference to three digits, or, where a run has grown beyond a double to inf or nan, that."""
-    return "%.3g" % d if np.isfinite(d) else "beyond a double"
+    return plain(d) if np.isfinite(d) else "beyond a double"
 
 
 def difference(rod, d):
@@ -68,8 +69,8 @@ def refinement_table(rod, mnoj=None):
     """The spacing halved with mnoj kept: the program's, or another."""
     found = refinement.grids(rod, mnoj)
     rows = [
-        [g(grid.L), "%d" % grid.N, g(grid.time), "%d" % count, difference(rod, d), o]
-        for (grid, count, d), o in zip(found, orders(found))
+        [g(grid.L), "%d" % grid.N, g(grid.time), "{:,}".format(count), difference(rod, d), o] + l2
+        for (grid, count, d), o, l2 in zip(found, orders(found), l2_column(rod, mnoj))
     ]
     return markdown(
         [
@@ -77,7 +78,9 @@ def refinement_table(rod, mnoj=None):
             "nodes",
             "time step",
             "steps to t = %g" % refinement.moment(found),
-            "largest difference of the scheme's values from the heat equation",
+            "largest difference from the heat equation",
+            "observed order",
+            "discrete L2 difference",
             "observed order",
         ],
         rows,
@@ -172,6 +175,99 @@ def limit_table(rod):
 
 
 # The tables by name, and whether each reads the report on standard input.
+def l2_column(rod, mnoj=None):
+    """The discrete L2 difference and its observed order for each row of the refinement table with
+    mnoj the program's or another, to show beside the largest difference."""
+    found = norms.refined(rod, mnoj)
+    return [[difference(rod, d), o] for (_, _, d), o in zip(found, orders(found))]
+
+
+def family_table(rod):
+    """The refined grids with r kept: each one's limit, which falls towards 1/2, the time step of
+    r = 1/2 on it, and the work to reach the report's last time."""
+    rows = [
+        ["%d" % grid.N, g(grid.L), from_one(grid.limit), plain(grid.step_for(0.5), 6), plain(w, 8)]
+        for (grid, _, _), w in zip(refinement.grids(rod), family.work(rod))
+    ]
+    return markdown(
+        [
+            "nodes",
+            "spacing L",
+            "limit of r",
+            "time step of r = 1/2",
+            "node-steps to t = %s" % plain(rod.steps * rod.time, 6),
+        ],
+        rows,
+    )
+
+
+def run_table(rod):
+    """The whole run on the family's grids with r kept: its largest difference from the heat
+    equation, after which step and at which node, and its largest discrete L2 difference."""
+    rows = [
+        ["%d" % grid.N]
+        + (
+            ["unstable"] * 4
+            if size is None
+            else [difference(rod, size), "{:,}".format(step), "%d" % node, difference(rod, l2)]
+        )
+        for grid, size, step, node, l2 in transient.worst(rod)
+    ]
+    return markdown(
+        [
+            "nodes",
+            "largest difference of the run",
+            "after step",
+            "at node",
+            "largest discrete L2 difference",
+        ],
+        rows,
+    )
+
+
+def end_table(rod):
+    """beta_1 - b_1 on the refined grids against the Euler-Maclaurin term, and their ratio."""
+    rows = [
+        [
+            "%d" % grid.N,
+            plain(actual, 4),
+            plain(predicted, 4),
+            "-" if ratio != ratio else from_one(ratio),
+        ]
+        for (grid, _, _), (actual, predicted, ratio) in zip(
+            refinement.grids(rod), jumps.end_corrections(rod)
+        )
+    ]
+    return markdown(["nodes", "beta_1 - b_1", "-(pi dx / len)^2 / 12 b_1", "their ratio"], rows)
+
+
+def compatible_table(rod):
+    """The start that agrees with the ends on the refined grids: its largest difference from the
+    heat equation at r = 1/6 and at the program's r, and the observed orders."""
+    columns = [jumps.compatible_grids(rod, refinement.SIXTH), jumps.compatible_grids(rod)]
+    rows = [
+        ["%d" % grid.N]
+        + [
+            cell
+            for found, o in ((columns[0], o6), (columns[1], op))
+            for cell in (difference(rod, found[k][2]), o)
+        ]
+        for k, ((grid, _, _), o6, op) in enumerate(
+            zip(columns[0], orders(columns[0]), orders(columns[1]))
+        )
+    ]
+    return markdown(
+        [
+            "nodes",
+            "largest difference at r = 1/6",
+            "observed order",
+            "largest difference at the program's r",
+            "observed order",
+        ],
+        rows,
+    )
+
+
 TABLES = {
     "accuracy": (accuracy_table, True),
     "refinement": (refinement_table, False),
@@ -180,11 +276,8 @@ TABLES = {
     "split": (split_table, False),
     "modes": (modes_table, False),
     "limit": (limit_table, False),
+    "family": (family_table, False),
+    "run": (run_table, False),
+    "end-correction": (end_table, False),
+    "compatible": (compatible_table, False),
 }
-
-
-def l2_column(rod, mnoj=None):
-    """The discrete L2 difference and its observed order for each row of the refinement table with
-    mnoj the program's or another, to show beside the largest difference."""
-    found = norms.refined(rod, mnoj)
-    return [[difference(rod, d), o] for (_, _, d), o in zip(found, orders(found))]
