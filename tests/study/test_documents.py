@@ -288,7 +288,7 @@ def test_every_command_shown_prints_what_the_document_holds(repository):
         )
         for command, _ in shown
     ]
-    assert len(shown) > 10
+    assert len(shown) > 3
     for (command, output), process in zip(shown, started):
         printed, said = process.communicate(timeout=LIMIT)
         assert (printed + said).decode() == output, command

@@ -17,6 +17,12 @@ def test_the_report_is_read_as_printed():
     assert ROWS.shape == (STORED.steps, STORED.interior)
 
 
+# The first value's sign, if it has one, and its digits.
+FIRST_SIGN, FIRST_DIGITS = LINES[0].split()[0][:1].strip(b"0123456789."), LINES[0].split()[
+    0
+].lstrip(b"-")
+
+
 def respelt(line, word, new):
     """The report with value WORD (from 0) of LINE (from 1) spelt NEW."""
     lines = list(LINES)
@@ -34,8 +40,8 @@ def respelt(line, word, new):
         ("blank lines after the end", TEXT + b"\n\n  \n"),
         ("tabs", TEXT.replace(b" ", b"\t")),
         ("an exponent, as 2e2", respelt(1, 0, LINES[0].split()[0] + b"e0")),
-        ("leading zeros, as 0200", respelt(1, 0, b"00" + LINES[0].split()[0])),
-        ("a plus, as +200", respelt(1, 0, b"+" + LINES[0].split()[0])),
+        ("leading zeros, as 0200", respelt(1, 0, FIRST_SIGN + b"00" + FIRST_DIGITS)),
+        ("a plus, as +200", respelt(1, 0, (FIRST_SIGN or b"+") + FIRST_DIGITS)),
         # As long as the bound on the input lets it be, up to a thousand characters.
         (
             "a long value",
@@ -112,7 +118,7 @@ REFUSED = [
 if STORED.averages:
     REFUSED += [
         (respelt(LAST, 0, spelt), OUTSIDE)
-        for spelt in (b"1" * 21, b"%.17g" % np.nextafter(LOW, -1), b"1e999", b"nan")
+        for spelt in (b"1" * 21, b"%.17g" % np.nextafter(LOW, -np.inf), b"1e999", b"nan")
     ]
 
 
