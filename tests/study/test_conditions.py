@@ -46,9 +46,11 @@ def everything(grid):
     """Every figure, table and picture's panels, and the documents rendered."""
     history = scheme.stepped(grid)
     for table, reads in tables.TABLES.values():
-        rows = table(grid, history) if reads else table(grid)
-        # Every row a cell a column, and a row beyond the header and its alignment.
-        assert len(rows) > 2 and all(row.count("|") == rows[0].count("|") for row in rows)
+        # Each table, after a blank line where there are more: every row a cell a column, and a
+        # row beyond the header and its alignment.
+        for rows in "\n".join(table(grid, history) if reads else table(grid)).split("\n\n"):
+            rows = rows.split("\n")
+            assert len(rows) > 2 and all(row.count("|") == rows[0].count("|") for row in rows)
     for panels, reads in pictures.PICTURES.values():
         drawn = panels(grid, history) if reads else panels(grid)
         assert all(len(block) for blocks in drawn[0].values() for block in blocks)

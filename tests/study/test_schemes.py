@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 from conftest import BASE, HEAT, STORED, based, modes, run
 
-from study import Refused, exact, refinement, report, scheme, schemes
+from study import Refused, exact, refinement, report, scheme, schemes, tables
 
 # Rods at the edges: three nodes, ends below zero, both ends equal, a start at an end.
 RODS = {
@@ -297,3 +297,29 @@ def test_the_counts_are_the_fewest_steps_within_each_time_step():
         for aim in aims:
             n = min(n for n in found if t / n <= aim)
             assert n == 1 or t / (n - 1) > aim, (t, aim)
+
+
+def cells(table):
+    """The cells of each row of TABLE's lines, the blank line between two tables left out."""
+    return [[cell.strip() for cell in line.strip("|").split("|")] for line in table if line]
+
+
+def test_the_table():
+    """A table for each moment, its header naming it; a run grown beyond a double says so."""
+    tables_ = "\n".join(tables.schemes_table(BASE)).split("\n\n")
+    assert len(tables_) == 2
+    for table, t in zip(tables_, schemes.moments(BASE)):
+        assert "at t = %g |" % t in table.splitlines()[0]
+    grown = cells(tables.schemes_table(based(time=2000, steps=1000)))
+    assert any(row[4] == "beyond a double" == row[6][5:] for row in grown)
+    assert not any("inf" in cell or "nan" in cell for row in grown for cell in row)
+
+
+def test_a_row_beyond_the_cap_is_left_out():
+    grid = based(N=1000)
+    cap = schemes.most_steps(grid)
+    left = [row for row in cells(tables.schemes_table(grid)) if "left out" in row[6]]
+    assert left
+    for row in left:
+        assert int(row[3]) > cap and row[0] != "btcs"
+        assert row[6] == "left out: more than %s steps" % format(cap, ",")
