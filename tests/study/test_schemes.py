@@ -263,10 +263,13 @@ def test_a_schemes_report(name):
     )
 
 
-@pytest.mark.parametrize("step", [0, -20, math.inf])
-def test_a_time_step_that_is_no_time_step_is_refused(step):
-    with pytest.raises(Refused, match="the time step must be a positive number"):
-        schemes.report_of(BASE, "btcs", step)
+@pytest.mark.parametrize(
+    "grid, step",
+    [(BASE, 0), (BASE, -20), (BASE, math.inf), (BASE, math.nan), (based(K=1e30), 1e300)],
+)
+def test_a_time_step_that_is_no_time_step_is_refused(grid, step):
+    with pytest.raises(Refused, match="the time step must be a positive number whose r fits"):
+        schemes.report_of(grid, "btcs", step)
 
 
 def test_the_tables_rows():

@@ -141,7 +141,9 @@ def report_of(rod, name, time_step=None):
     unless TIME_STEP is given."""
     r = rod.mnoj if time_step is None else rod.factor_for(time_step)
     if not 0 < r < math.inf:
-        raise Refused("the time step must be a positive number, not %g" % time_step)
+        raise Refused(
+            "the time step must be a positive number whose r fits in a double, not %g" % time_step
+        )
     return report.format_report(stepped(rod, name, rod.steps, r))
 
 
