@@ -46,8 +46,10 @@ def readable(grid):
     40 words, no -0, no figure of a double's noise, no list item or heading run into the text."""
     history = scheme.stepped(grid)
     for table, reads in tables.TABLES.values():
-        rows = table(grid, history) if reads else table(grid)
-        assert len(rows) > 2 and all(row.count("|") == rows[0].count("|") for row in rows)
+        # A command may print several tables, a blank line between them.
+        for rows in "\n".join(table(grid, history) if reads else table(grid)).split("\n\n"):
+            rows = rows.split("\n")
+            assert len(rows) > 2 and all(row.count("|") == rows[0].count("|") for row in rows)
     for name in pictures.PICTURES:
         assert all(
             text.strip() for text in pictures.picture_files(name, grid, lambda: history).values()

@@ -15,14 +15,18 @@ for number, flags in ((0, os.O_WRONLY), (1, os.O_RDONLY), (2, os.O_RDONLY)):
 # Run as a folder, the package is found in the folder above it.
 sys.path[0] = os.path.dirname(os.path.abspath(sys.path[0]))
 
+import signal  # noqa: E402
+
 from study import stops  # noqa: E402
 
-# Before the imports of numpy and Jinja2, which take a while, so that a stop then is one line too.
+# The stops held off while numpy's imports run, about a tenth of a second: raised within them, a
+# stop may be printed by their own code. It is taken, as one line, the moment they are done.
 stops.install()
+held = signal.pthread_sigmask(signal.SIG_BLOCK, stops.STOPS)
 try:
     from study import cli
-except (KeyboardInterrupt, ImportError) as failure:
-    if not stops.caught:
-        raise
-    sys.exit(stops.status(failure))
+
+    signal.pthread_sigmask(signal.SIG_SETMASK, held)
+except KeyboardInterrupt as stop:
+    sys.exit(stops.status(stop))
 sys.exit(cli.main(sys.argv[1:]))

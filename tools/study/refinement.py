@@ -33,6 +33,14 @@ def grids(rod, mnoj=None):
     return found
 
 
+def continuous(rod, t):
+    """The grid's own solution continuous in time at t, line + sum of beta_j sin(j pi i / M)
+    exp(-mu_j t)."""
+    return rod.line[1:-1] + scheme.sine(
+        scheme.coefficients(rod) * np.exp(-scheme.grid_rates(rod) * t)
+    )
+
+
 @functools.cache
 def difference(grid, count):
     """The scheme's values less the heat equation's at GRID's interior nodes after COUNT steps,
@@ -44,18 +52,15 @@ def difference(grid, count):
 def in_time(rod):
     """The time step alone halved on the program's grid: each run's rod, its steps, and its
     largest difference at the program's last time from the grid's own solution continuous in
-    time, line + sum of beta_j sin(j pi i / M) exp(-mu_j t); None where the run is unstable."""
-    t = rod.steps * rod.time
-    continuous = rod.line[1:-1] + scheme.sine(
-        scheme.coefficients(rod) * np.exp(-scheme.grid_rates(rod) * t)
-    )
+    time; None where the run is unstable."""
+    own = continuous(rod, rod.steps * rod.time)
     found = []
     for k in range(GRIDS):
         run = rod.with_time_step(rod.time / 2**k)
         difference = None
         if run.mnoj <= run.limit:
             values = scheme.closed_form(run, [rod.steps * 2**k])[0]
-            difference = float(np.abs(values - continuous).max())
+            difference = float(np.abs(values - own).max())
         found.append((run, rod.steps * 2**k, difference))
     return found
 

@@ -3,8 +3,8 @@ difference is stated to three significant digits."""
 
 import numpy as np
 
-from . import accuracy, exact, family, jumps, norms, refinement, scheme, sources, stability
-from . import transient
+from . import accuracy, exact, family, jumps, norms, refinement, scheme, schemes, sources
+from . import stability, transient
 from .forms import from_one, g, order, plain
 
 
@@ -174,6 +174,48 @@ def limit_table(rod):
     )
 
 
+def schemes_table(rod):
+    """Each scheme at time steps T / n to each moment T, a table each: its difference from the
+    heat equation at T, from its closed form; its highest mode's factor; whether the run leaves
+    the range, found by stepping it up to the cap of a stepped run; and its solves."""
+
+    def factor(name, n, start, late):
+        if name != "cn-rannacher":
+            return "%.3g" % late
+        return "%.3g at the start" % start + (", then %.3g" % late if n > 2 else "")
+
+    def beyond(far):
+        if far is None:
+            return "left out: more than %s steps" % format(schemes.most_steps(rod), ",")
+        return (
+            "no"
+            if far == 0
+            else "yes, by %.3g" % far
+            if np.isfinite(far)
+            else "yes, beyond a double"
+        )
+
+    lines = []
+    for t, runs in schemes.rows(rod):
+        rows = [
+            [name, g(t / n), g(r), "%d" % n, difference(rod, d), factor(name, n, *gs), beyond(far)]
+            + ["%d" % schemes.solves(name, n)]
+            for name, n, r, d, gs, far in runs
+        ]
+        header = [
+            "scheme",
+            "time step",
+            "r",
+            "steps",
+            "largest difference from the heat equation at t = %g" % t,
+            "highest mode's factor",
+            "beyond the range of the ends and the start",
+            "tridiagonal solves",
+        ]
+        lines += [""] * bool(lines) + markdown(header, rows, ["---"] + ["---:"] * 7)
+    return lines
+
+
 # The tables by name, and whether each reads the report on standard input.
 def l2_column(rod, mnoj=None):
     """The discrete L2 difference and its observed order for each row of the refinement table with
@@ -280,4 +322,5 @@ TABLES = {
     "run": (run_table, False),
     "end-correction": (end_table, False),
     "compatible": (compatible_table, False),
+    "schemes": (schemes_table, False),
 }
