@@ -16,12 +16,12 @@ from study import pictures, rod, tables
     [
         (
             ["--help"],
-            ["figures", "table", "closed-form", "picture", "refresh", "set"]
+            ["figures", "table", "closed-form", "report", "picture", "refresh", "set"]
             + list(tables.TABLES)
             + list(pictures.PICTURES)
             + list(rod.TYPES),
         ),
-        (["-h"], ["figures", "table", "closed-form", "picture", "refresh", "set"]),
+        (["-h"], ["figures", "table", "closed-form", "report", "picture", "refresh", "set"]),
         (["table", "--help"], list(tables.TABLES)),
         (["picture", "-h"], list(pictures.PICTURES)),
         (["set", "--help"], list(rod.TYPES)),

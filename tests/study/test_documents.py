@@ -268,7 +268,9 @@ def shown_commands(top):
     for name in documents.DOCUMENTS:
         with open(os.path.join(top, name)) as text:
             found += re.findall(
-                r"^```\n\$ (.*)\n((?:(?!```).*\n)*)```\n(?:\n((?:\|.*\n)+))?", text.read(), re.M
+                r"^```\n\$ (.*)\n((?:(?!```).*\n)*)```\n(?:\n((?:\|.*\n)+(?:\n(?:\|.*\n)+)*))?",
+                text.read(),
+                re.M,
             )
     return [(command, output + table) for command, output, table in found]
 
@@ -319,7 +321,13 @@ def test_the_commands_of_the_engines_readme(work):
             (
                 command,
                 subprocess.Popen(
-                    ["bash", "-c", command.replace("PATH.png", '"$PICTURE"')],
+                    [
+                        "bash",
+                        "-c",
+                        command.replace("PATH.png", '"$PICTURE"').replace(
+                            "SCHEME [TIME_STEP]", "cn 600"
+                        ),
+                    ],
                     cwd=SOURCE,
                     env=picture,
                     stdout=subprocess.PIPE,

@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 from conftest import BASE, HEAT, STORED, based, modes, run
 
-from study import Refused, exact, refinement, report, scheme, schemes, tables
+from study import Refused, exact, forms, refinement, report, scheme, schemes, tables
 
 # Rods at the edges: three nodes, ends below zero, both ends equal, a start at an end.
 RODS = {
@@ -312,7 +312,7 @@ def test_the_table():
     tables_ = "\n".join(tables.schemes_table(BASE)).split("\n\n")
     assert len(tables_) == 2
     for table, t in zip(tables_, schemes.moments(BASE)):
-        assert "at t = %g |" % t in table.splitlines()[0]
+        assert "at t = %s |" % forms.plain(t, 6) in table.splitlines()[0]
     grown = cells(tables.schemes_table(based(time=2000, steps=1000)))
     assert any(row[4] == "beyond a double" == row[6][5:] for row in grown)
     assert not any("inf" in cell or "nan" in cell for row in grown for cell in row)
@@ -324,5 +324,5 @@ def test_a_row_beyond_the_cap_is_left_out():
     left = [row for row in cells(tables.schemes_table(grid)) if "left out" in row[6]]
     assert left
     for row in left:
-        assert int(row[3]) > cap and row[0] != "btcs"
+        assert int(row[3].replace(",", "")) > cap and row[0] != "btcs"
         assert row[6] == "left out: more than %s steps" % format(cap, ",")

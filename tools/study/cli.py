@@ -8,7 +8,8 @@ import errno
 import os
 import signal
 
-from . import TOP, Refused, figures, forms, pictures, report, rod, stability, stops, tables
+from . import TOP, Refused, figures, forms, pictures, report, rod, schemes, stability, stops
+from . import tables
 
 
 def say(line):
@@ -64,6 +65,10 @@ def table(options, grid, heat, given, tell):
 
 def closed_form(options, grid, heat, given, tell):
     tell(report.closed_text(grid))
+
+
+def report_verb(options, grid, heat, given, tell):
+    tell(schemes.report_of(grid, options.scheme, options.time_step))
 
 
 def picture(options, grid, heat, given, tell):
@@ -128,6 +133,14 @@ def parser():
     verbs.add_parser("closed-form", help="the report, from the scheme's closed form").set_defaults(
         run=closed_form
     )
+    verb = verbs.add_parser(
+        "report",
+        help="the report that the program would print with another scheme, at its time step or at "
+        "TIME_STEP; ftcs is the program's own",
+    )
+    verb.add_argument("scheme", choices=schemes.NAMES)
+    verb.add_argument("time_step", metavar="TIME_STEP", type=float, nargs="?")
+    verb.set_defaults(run=report_verb)
     verb = verbs.add_parser(
         "picture",
         help="draws one of the study's pictures, a PNG; temperature reads the report on "

@@ -33,13 +33,13 @@ def counted(count, noun):
 
 def plain(value, digits=3):
     """VALUE to DIGITS significant digits as a reader writes it: 0.75, 13.5, 1,620, without an
-    exponent but for sizes below 1e-4 or from 1e15 on, 2.3e-14, and never -0."""
+    exponent but for sizes below 1e-4 or from 1e9 on, 2.3e-14 or 3.7e21, and never -0."""
     if not math.isfinite(value):
         return g(value)
     near = float("%.*g" % (digits, value))
     if near == 0:
         return "0"
-    if 1000 <= abs(near) < 1e15:
+    if 1000 <= abs(near) < 1e9:
         return "{:,.0f}".format(near) if near == int(near) else "{:,}".format(near)
     text = "%.*g" % (digits, near)
     return re.sub(r"e([-+])0*(\d)", lambda m: "e" + m.group(1).replace("+", "") + m.group(2), text)

@@ -239,6 +239,67 @@ def orders(rod):
     return found
 
 
+# The arithmetic of a node in a step, counted: about 4 operations for an explicit second difference
+# and its sum, about 8 for a Thomas solve with its factors worked out, and 2 for TR-BDF2's weighing
+# of its two levels.
+EXPLICIT, SOLVE, WEIGH = 4, 8, 2
+# The time steps a run's cost is tried at, from r = 1/100 to 1000, evenly on a logarithmic scale.
+SWEEP = np.geomspace(0.01, 1000, 51)
+
+
+def operations(name, steps):
+    """The arithmetic of a node over a run of STEPS."""
+    explicit_steps = 0 if name == "btcs" else steps - min(steps, 2) * (name == "cn-rannacher")
+    return (
+        EXPLICIT * explicit_steps
+        + SOLVE * solves(name, steps)
+        + WEIGH * steps * (name == "tr-bdf2")
+    )
+
+
+@functools.cache
+def costs(rod):
+    """At the last moment of the tables, for each scheme, a run at each r of SWEEP, FTCS only while
+    within this grid's limit: each run's step count, its arithmetic a node and its largest
+    difference from the heat equation, fewest steps first."""
+    t = moments(rod)[-1]
+    u = exact.solution(rod, rod.x, t)
+    found = {}
+    for name in NAMES:
+        runs = []
+        for n in sorted({max(1, math.ceil(t / rod.step_for(r))) for r in SWEEP}):
+            r = rod.factor_for(t / n)
+            if n <= 10**6 and (name != "ftcs" or r <= rod.limit):
+                d = float(np.abs(closed_form(rod, name, [n], r)[0] - u).max())
+                runs.append((n, operations(name, n), d))
+        found[name] = runs
+    return found
+
+
+def cheapest(rod, target):
+    """For each scheme, its cheapest run of costs' from which on every run with more steps stays
+    within TARGET of the heat equation, so that no lucky cancellation counts: its steps and its
+    arithmetic a node, or None where the run with the most steps is not within it."""
+    found = {}
+    for name, runs in costs(rod).items():
+        within = None
+        for n, ops, d in reversed(runs):
+            if d > target:
+                break
+            within = (n, ops)
+        found[name] = within
+    return found
+
+
+def targets(rod):
+    """Two accuracies to reach at the last moment: twice the spacing's own difference, that of the
+    grid's solution continuous in time, which every scheme tends to as its time step shrinks; and
+    FTCS's at its largest time step within this grid's limit, or none where it has no run."""
+    t, ftcs = moments(rod)[-1], costs(rod)["ftcs"]
+    floor = float(np.abs(refinement.continuous(rod, t) - exact.solution(rod, rod.x, t)).max())
+    return 2 * floor, ftcs[0][2] if ftcs else -math.inf
+
+
 def figures(rod):
     """Where each scheme's highest mode's factor turns negative, and Crank-Nicolson's falls below
     -1/2; at which r of TRIED Crank-Nicolson and TR-BDF2 leave the range, run to the tables' last
@@ -279,6 +340,11 @@ def figures(rod):
         if rod.start_distance
         else None
     )
+    if rod.start_distance:
+        for name, target in zip(("cheaper_than_ftcs", "cheaper_beyond_limit"), targets(rod)):
+            runs = cheapest(rod, target)
+            ftcs = runs["ftcs"][1] if runs["ftcs"] else math.inf
+            found[name] = any(runs[other] and runs[other][1] < ftcs for other in NAMES[1:])
     return {**found, **order_figures(rod)}
 
 

@@ -77,7 +77,7 @@ def refinement_table(rod, mnoj=None):
             "spacing L",
             "nodes",
             "time step",
-            "steps to t = %g" % refinement.moment(found),
+            "steps to t = %s" % plain(refinement.moment(found), 6),
             "largest difference from the heat equation",
             "observed order",
             "discrete L2 difference",
@@ -95,14 +95,14 @@ def time_table(rod):
     """The time step alone halved, against the grid's own solution continuous in time."""
     found = refinement.in_time(rod)
     rows = [
-        [g(run.time), g(run.mnoj), "%d" % count, difference(rod, d), o]
+        [g(run.time), g(run.mnoj), "{:,}".format(count), difference(rod, d), o]
         for (run, count, d), o in zip(found, orders(found))
     ]
     return markdown(
         [
             "time step",
-            "mnoj",
-            "steps to t = %g" % (rod.steps * rod.time),
+            "r",
+            "steps to t = %s" % plain(rod.steps * rod.time, 6),
             "largest difference from the grid's own solution continuous in time",
             "observed order",
         ],
@@ -159,13 +159,12 @@ def limit_table(rod):
     """The limits, rounded down so that every time step they give is stable."""
     limit, step = stability.shown_limit(rod)
     return markdown(
-        ["", "mnoj", "time step"],
+        ["", "r", "time step"],
         [
             ["the program", g(rod.mnoj), g(rod.time)],
-            ["all weights non-negative, on any grid: mnoj <= 1/2", "0.5", g(rod.step_for(0.5))],
+            ["all weights non-negative, on any grid: r <= 1/2", "0.5", g(rod.step_for(0.5))],
             [
-                "this grid's limit, every abs(g_j) <= 1: mnoj <= 1 / (2 cos^2(pi / %d))"
-                % (2 * rod.M),
+                "this grid's limit, every abs(g_j) <= 1: r <= 1 / (2 cos^2(pi / %d))" % (2 * rod.M),
                 g(limit),
                 g(step),
             ],
@@ -181,8 +180,8 @@ def schemes_table(rod):
 
     def factor(name, n, start, late):
         if name != "cn-rannacher":
-            return "%.3g" % late
-        return "%.3g at the start" % start + (", then %.3g" % late if n > 2 else "")
+            return plain(late)
+        return plain(start) + " at the start" + (", then " + plain(late) if n > 2 else "")
 
     def beyond(far):
         if far is None:
@@ -190,7 +189,7 @@ def schemes_table(rod):
         return (
             "no"
             if far == 0
-            else "yes, by %.3g" % far
+            else "yes, by " + plain(far)
             if np.isfinite(far)
             else "yes, beyond a double"
         )
@@ -198,8 +197,8 @@ def schemes_table(rod):
     lines = []
     for t, runs in schemes.rows(rod):
         rows = [
-            [name, g(t / n), g(r), "%d" % n, difference(rod, d), factor(name, n, *gs), beyond(far)]
-            + ["%d" % schemes.solves(name, n)]
+            [name, g(t / n), g(r), "{:,}".format(n), difference(rod, d), factor(name, n, *gs)]
+            + [beyond(far), "{:,}".format(schemes.solves(name, n))]
             for name, n, r, d, gs, far in runs
         ]
         header = [
@@ -207,13 +206,46 @@ def schemes_table(rod):
             "time step",
             "r",
             "steps",
-            "largest difference from the heat equation at t = %g" % t,
+            "largest difference from the heat equation at t = %s" % plain(t, 6),
             "highest mode's factor",
             "beyond the range of the ends and the start",
             "tridiagonal solves",
         ]
         lines += [""] * bool(lines) + markdown(header, rows, ["---"] + ["---:"] * 7)
     return lines
+
+
+def cost_table(rod):
+    """Each scheme's cheapest run to two accuracies at the tables' last moment: twice the
+    spacing's own difference, and FTCS's at its largest time step within this grid's limit; its
+    steps and arithmetic a node, or that no run tried reaches it."""
+    if not rod.start_distance:
+        return markdown(
+            ["scheme", "cost"],
+            [[name, "none: the start lies on the straight line"] for name in schemes.NAMES],
+        )
+    accuracies = schemes.targets(rod)
+    found = [schemes.cheapest(rod, target) for target in accuracies]
+    rows = [
+        [name]
+        + [
+            cell
+            for runs in found
+            for cell in (
+                ["not reached", "-"]
+                if runs[name] is None
+                else ["{:,}".format(runs[name][0]), "{:,}".format(runs[name][1])]
+            )
+        ]
+        for name in schemes.NAMES
+    ]
+    header = ["scheme"]
+    for what, target in zip(("twice the spacing's", "FTCS's at its limit"), accuracies):
+        within = (
+            "within %s, %s" % (plain(target), what) if target >= 0 else "FTCS's, which it has not"
+        )
+        header += ["steps to %s" % within, "operations a node"]
+    return markdown(header, rows, ["---"] + ["---:"] * 4)
 
 
 # The tables by name, and whether each reads the report on standard input.
@@ -323,4 +355,5 @@ TABLES = {
     "end-correction": (end_table, False),
     "compatible": (compatible_table, False),
     "schemes": (schemes_table, False),
+    "cost": (cost_table, False),
 }
