@@ -103,10 +103,16 @@ SIDES = [
     ),
     ("equal_ends", ["are both held at"], ["is held at"]),
     ("half_by_rounding", ["1/2 to within its rounding"], []),
-    ("early_transient", ["the early transient only"], []),
+    ("early_transient", ["the early transient only"], [], "not on_line"),
+    ("one_temperature", ["the one temperature"], [], "averaging"),
+    ("apart_none", ["The two agree exactly"], ["The two differ by"], "not overflows"),
     (
         "same_bytes",
-        ["which six printed digits do not show", "though they print the same bytes"],
+        [
+            "which six printed digits do not show",
+            "though they print the same bytes",
+            "agree exactly",
+        ],
         ["six printed digits show it", "and print other bytes"],
     ),
     ("margin", ["still prints the same report"], ["may print another last digit"], "not on_line"),

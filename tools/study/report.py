@@ -190,6 +190,7 @@ def figures(rod):
         "overflow_step": int(np.argmin(finite)) + 1,
         "first_differing": differing[0] + 1 if differing else None,
         "apart": apart,
+        "apart_none": apart == 0,
         "margin": 1000 * apart < nearest,
         "nearest_value": value,
         "nearest_node": node,

@@ -261,6 +261,7 @@ def figures(rod):
         "start_distance": rod.start_distance,
         "on_line": rod.start_distance == 0,
         "equal_ends": rod.Tmin == rod.Tmax,
+        "one_temperature": low == high,
         "jump_low": rod.Tstart != rod.Tmin,
         "jump_high": rod.Tstart != rod.Tmax,
         "averaging": rod.averages,
