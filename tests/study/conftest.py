@@ -129,6 +129,22 @@ def drawn(name, grid, history=None):
         shutil.rmtree(folder)
 
 
+def legible(panels):
+    """Checks that every panel keys only what it draws, each titled curve with a point within its
+    ranges, and says no line of its labels twice."""
+    for panel in panels:
+        for title, points in panel["curves"]:
+            within = np.ones(len(points), bool)
+            for column, axis in enumerate("xy"):
+                low, high = panel["range"][axis]
+                values, slack = points[:, column], 1e-6 * (high - low)
+                within &= (low - slack <= values) & (values <= high + slack)
+                within &= values > 0 if axis in panel["log"] else True
+            assert not title or within.any(), "%s is keyed, and not drawn" % title
+        lines = [line for label in panel["labels"] for line in label.split("\\n")]
+        assert len(lines) == len(set(lines)), "a line said twice: %s" % lines
+
+
 def run(command, **options):
     """COMMAND run as a process, its output and status kept, within the time limit."""
     return subprocess.run(command, capture_output=True, timeout=LIMIT, **options)

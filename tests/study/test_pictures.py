@@ -11,7 +11,7 @@ import zlib
 
 import numpy as np
 import pytest
-from conftest import EDGES, HEAT, LIMIT, STORED, STUDY, based, drawn, run
+from conftest import EDGES, HEAT, LIMIT, STORED, STUDY, based, drawn, legible, run
 
 from study import exact, pictures, report, scheme, stability, tables
 
@@ -127,11 +127,14 @@ def stencil_factors(grid, dt):
         "above the limit",
         "both ends equal",
         "the start on the line",
+        "grown beyond a double",
     ],
 )
 def test_the_stability_picture(name):
     grid = based(**EDGES[name])
-    factors, closeup, profiles, distances = drawn("stability", grid)
+    panels = drawn("stability", grid)
+    factors, closeup, profiles, distances = panels
+    legible(panels)
     limit = stability.limit_step(grid)
     (((program,), program_mark),) = curves(factors, r"the program's time step, (.*)")
     (((shown_limit,), limit_mark),) = curves(factors, r"this grid's limit, (.*)")
@@ -144,7 +147,7 @@ def test_the_stability_picture(name):
         lines = [
             points
             for title, points in panel["curves"]
-            if (title is None or title.startswith("mode")) and not (points[:, 1] == 1).all()
+            if (not title or title.startswith("mode")) and not (points[:, 1] == 1).all()
         ]
         for points in lines:
             some = points[:: len(points) // 7]
@@ -159,20 +162,26 @@ def test_the_stability_picture(name):
     assert "after %d steps" % stability.AFTER in profiles["title"]
     ((_, half),) = curves(closeup, r"mnoj = 1/2, .*")
     assert grid.factor_for(half[0, 0]) == pytest.approx(0.5)
-    # The rod under each time step tried, after some steps and over many: the program's stepping.
+    # The rod under each time step tried, after some steps and over many: the program's stepping,
+    # on a scale that holds the ends and the start, and clipped to it where it leaves, named there.
     runs = curves(profiles, r"([0-9.e+]+), .*")
-    assert len(runs) == 4 == len(curves(distances, r"([0-9.e+]+), .*")) and distances["log"] == {
-        "y"
-    }
-    for ((dt,), profile), (_, far) in zip(runs, curves(distances, r"([0-9.e+]+), .*")):
+    low, high = profiles["range"]["y"]
+    assert low < min(grid.range) and max(grid.range) < high and distances["log"] == {"y"}
+    assert len(runs) == 4 and len(distances["curves"]) == 4
+    for ((dt,), profile), (_, far) in zip(runs, distances["curves"]):
         mnoj = grid.factor_for(float(dt) if float(dt) != float(shown_limit) else limit)
         stepped = scheme.stepped(grid, stability.RUNS, mnoj)
-        if np.isnan(profile[:, 1]).all():
-            assert any(dt in label for label in profiles["labels"]), "a run left out is named"
-        else:
-            close(profile[1:-1, 1], stepped[stability.AFTER - 1])
-            assert inside(profiles, profile[:, 1])
+        after = stepped[stability.AFTER - 1]
+        close(profile[1:-1, 1], np.clip(after, low, high))
+        assert inside(profiles, profile[:, 1])
+        leaves = ~((low <= after) & (after <= high))
+        named = [
+            label for label in profiles["labels"] if re.match(r"(.* )?%s\b.*clipped" % dt, label)
+        ]
+        assert leaves.any() == bool(named)
         close(far[1:, 1], np.abs(stepped - grid.line[1:-1]).max(axis=1)[far[1:, 0].astype(int) - 1])
+    if not grid.start_distance:
+        assert any(label.startswith("nothing to draw") for label in distances["labels"])
 
 
 def table_columns(rows, first, second):

@@ -29,6 +29,9 @@ from . import (
     stops,
 )
 
+# The stability picture's close-up of |g| around 1.
+CLOSEUP = (0.9, 1.1)
+
 # A diverging scale, blue through white to red, at the signed shares -1, -0.75, ... 1 of the
 # largest change; a colour map shows the stops its range reaches.
 STOPS = [
@@ -268,6 +271,32 @@ def runs(rod):
     return found
 
 
+def leaving(tried, low, high, last):
+    """For each run of TRIED, the label that names it where it first leaves the range LOW to HIGH:
+    its text, naming every run that leaves at that node and edge, or none; the node; whether at the
+    top edge; and whether it stands left of the node, in the far half of a rod whose last node is
+    LAST, to stay within the panel."""
+    exits = []
+    for _, profile, _, _ in tried:
+        out = np.flatnonzero(~((low <= profile) & (profile <= high)))
+        exits.append((int(out[0]), bool(profile[out[0]] > high)) if len(out) else None)
+    names = [label.split(",")[0] for label, *_ in tried]
+    # Each name once: the program's time step may be one of those tried.
+    text = [
+        ""
+        if place is None or place in exits[:k]
+        else "%s, drawn clipped"
+        % forms.listed(list(dict.fromkeys(n for n, e in zip(names, exits) if e == place)), str)
+        for k, place in enumerate(exits)
+    ]
+    return {
+        "clip_label": text,
+        "clip_node": [place[0] if place else 0 for place in exits],
+        "clip_top": [int(place[1]) if place else 0 for place in exits],
+        "clip_right": [int(place[0] > last / 2) if place else 0 for place in exits],
+    }
+
+
 def stability_picture(rod):
     """The stability picture's panels: every mode's |g_j| against the time step, a close-up of
     the limit, and the rod under the time steps tried and the program's, after some steps and
@@ -290,17 +319,12 @@ def stability_picture(rod):
         np.linspace(1, modes, min(modes, 40)).round(), np.arange(closest, modes + 1)
     ).astype(int)
     tried = runs(rod)
-    # The panel spans the ends and the runs that stay near them; a run that leaves is not drawn,
-    # and the panel says so.
-    stable = np.concatenate(
-        [profile for label, profile, _, _ in tried if "above" not in label] + [[rod.Tmin, rod.Tmax]]
+    # The panel spans the ends, the start and the runs that stay near them; a run that leaves is
+    # drawn clipped to it.
+    low, high, _ = span(
+        np.concatenate([profile for label, profile, _, _ in tried if "above" not in label]),
+        rod.range,
     )
-    low, high, _ = span(stable, [rod.Tmin, rod.Tmax])
-    left = [
-        label.split(",")[0]
-        for label, profile, _, _ in tried
-        if not (low <= profile.min() and profile.max() <= high)
-    ]
     closeup = factors(np.linspace(near_from, near_to, 701), np.arange(closest, modes + 1))
     apart = np.abs(np.diff(closeup[:, 1:], axis=1)).max() if closest < modes else 1
     notes = (
@@ -320,18 +344,25 @@ def stability_picture(rod):
         ],
         "closeup": [closeup],
         "profiles": [
-            np.column_stack(
-                (
-                    np.arange(rod.N),
-                    profile
-                    if low <= profile.min() and profile.max() <= high
-                    else np.full(rod.N, np.nan),
-                )
-            )
+            np.column_stack((np.arange(rod.N), np.clip(profile, low, high)))
             for _, profile, _, _ in tried
         ],
         "distance": [np.column_stack((every, far)) for _, _, every, far in tried],
     }
+    arrays = {
+        "run_label": [label for label, *_ in tried],
+        # A run with no distance to draw on a logarithmic scale, or a mode off the scale, keyed not.
+        "distance_label": [
+            label if (np.isfinite(far) & (far > 0)).any() else "" for label, *_, far in tried
+        ],
+        "closeup_label": [
+            "mode %d" % j if ((CLOSEUP[0] <= g) & (g <= CLOSEUP[1])).any() else ""
+            for j, g in zip(range(closest, modes + 1), closeup[:, 1:].T)
+        ],
+        "drawn_mode": drawn,
+        **leaving(tried, low, high, rod.M),
+    }
+    far_low, far_high = decades(np.concatenate([far for *_, far in tried]))
     settings = {
         "title": "Where the scheme stops being stable on a rod of %d nodes\n{/*0.8 spacing L = %g; each step multiplies "
         "grid mode j by g_j = 1 - 4 mnoj sin^2(j {/Symbol p} / %d), mnoj = time step * K / (C L^2)}"
@@ -349,17 +380,22 @@ def stability_picture(rod):
         "low": low,
         "high": high,
         "point_size": min(1, 40 / rod.N),
-        "far_low": decades(np.concatenate([far for *_, far in tried]))[0],
-        "far_high": decades(np.concatenate([far for *_, far in tried]))[1],
+        "far_low": far_low,
+        "far_high": far_high,
         "program_label": "the program's time step, %g" % rod.time,
         "limit_label": "this grid's limit, %g" % stability.shown_limit(rod)[1],
         "half_label": "mnoj = 1/2, %g" % half,
-        "closeup_note": "; ".join(notes),
+        "closeup_note": "\n".join(notes),
         "Tmin": rod.Tmin,
         "Tmax": rod.Tmax,
-        "profile_note": "not drawn, having left this range: %s" % ", ".join(left) if left else "",
+        "closeup_low": CLOSEUP[0],
+        "closeup_high": CLOSEUP[1],
+        "distance_key": "time step" if any(arrays["distance_label"]) else "",
+        "distance_note": ""
+        if any(arrays["distance_label"])
+        else "nothing to draw:\nevery run is on the straight line throughout",
     }
-    return panels, settings, {"run_label": [label for label, *_ in tried], "drawn_mode": drawn}
+    return panels, settings, arrays
 
 
 def convergence(rod):
