@@ -195,20 +195,30 @@ def table_columns(rows, first, second):
 
 @pytest.mark.parametrize(
     "name",
-    ["the tests' own", "between 1/2 and the limit", "above the limit", "the start on the line"],
+    [
+        "the tests' own",
+        "between 1/2 and the limit",
+        "above the limit",
+        "the start on the line",
+        "grown beyond a double",
+    ],
 )
 def test_the_convergence_picture(name):
     """It plots the refinement tables, with guide lines of slope 2 and 1, on log-log axes, and
-    says within each panel how many runs are unstable or below rounding."""
+    says within each panel how many runs are unstable or below rounding, and where it draws
+    nothing, that it has nothing to draw."""
     grid = based(**EDGES[name])
-    spacing, timing = drawn("convergence", grid)
-    for panel, label, table, slope in (
-        (spacing, r"the program's mnoj, .*", tables.refinement_table(grid), 2),
-        (spacing, r"mnoj = 1/6, at t = .*", tables.sixth_table(grid), 2),
-        (timing, r"time step halved", tables.time_table(grid), 1),
+    panels = drawn("convergence", grid)
+    legible(panels)
+    spacing, timing = panels
+    fates = []
+    for panel, (_, points), table, slope in (
+        (spacing, spacing["curves"][0], tables.refinement_table(grid), 2),
+        (spacing, spacing["curves"][1], tables.sixth_table(grid), 2),
+        (timing, timing["curves"][0], tables.time_table(grid), 1),
     ):
-        ((_, points),) = curves(panel, label)
-        given = table_columns(table, 0, 4 if slope == 2 else 3)
+        column = 4 if slope == 2 else 3
+        given = table_columns(table, 0, column)
         rounding = exact.rounding(grid)
         # To the three digits of the table.
         points = points[np.isfinite(points[:, 0])]
@@ -220,13 +230,21 @@ def test_the_convergence_picture(name):
             and inside(panel, points[:, 1])
             and inside(panel, points[:, 0], "x")
         )
-        column = 4 if slope == 2 else 3
-        unstable = sum(row.split("|")[column + 1].strip() == "unstable" for row in table[2:])
-        assert not unstable or any("%d of the 5" % unstable in note for note in panel["labels"])
-        ((_, guide),) = curves(panel, "slope %d" % slope)
+        cells = [row.split("|")[column + 1].strip() for row in table[2:]]
+        fates.append((cells.count("unstable"), cells.count("below rounding")))
+        for count, word in zip(fates[-1], ("unstable", "below rounding")):
+            said = r"\b%d (of 5 )?%s" % (count, word)
+            assert not count or any(re.search(said, note) for note in panel["labels"])
+        (_, guide) = panel["curves"][-1]
         if len(guide):
             (x0, y0), (x1, y1) = guide
             assert np.log(y1 / y0) / np.log(x1 / x0) == pytest.approx(slope)
+    # What both lines of a panel cannot show, it says once.
+    if fates[0] == fates[1] != (0, 0):
+        assert any("each mnoj" in note for note in spacing["labels"])
+    for panel in panels:
+        empty = not any(np.isfinite(points).any() for _, points in panel["curves"])
+        assert empty == any(note.startswith("nothing to draw") for note in panel["labels"])
 
 
 def test_every_picture_drawn_whole(work):

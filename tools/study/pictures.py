@@ -420,22 +420,31 @@ def convergence(rod):
         (x0, y0), x1 = points[np.argmin(points[:, 0])], points[:, 0].max()
         return [np.array([(x0, y0 / 3), (x1, y0 / 3 * (x1 / x0) ** slope)])]
 
-    def note(found, what):
-        """What a panel cannot show: its runs that are unstable, or whose difference is below rounding."""
+    def titled(title, points):
+        """A line's title in the key, or none where it has no point to draw."""
+        return title if np.isfinite(points).any() else ""
+
+    def fate(found):
+        """What a line cannot show: how many of its runs are unstable, and how many are below
+        rounding, as "2 of 5 unstable, 3 below rounding"; or nothing."""
         unstable = sum(d is None for _, _, d in found)
         empty = sum(d is not None and d <= exact.rounding(rod) for _, _, d in found)
-        return "; ".join(
-            [
-                "%d of the %d %s %s unstable"
-                % (unstable, len(found), what, "is" if unstable == 1 else "are")
-            ]
-            * bool(unstable)
-            + [
-                "%d of the %d %s below rounding"
-                % (empty, len(found), "is" if empty == 1 else "are")
-            ]
-            * bool(empty)
-        )
+        counts = [
+            "%d %s" % (k, word)
+            for k, word in ((unstable, "unstable"), (empty, "below rounding"))
+            if k
+        ]
+        # The first count out of how many.
+        return ", ".join(counts).replace(" ", " of %d " % len(found), 1)
+
+    def note(lines):
+        """A panel's note: what each of its LINES, (name, points, runs), cannot show, a fate that
+        they share said once, under "nothing to draw" where none of them has a point."""
+        fates = [(name, fate(found)) for name, _, found in lines]
+        if len(fates) > 1 and len({said for _, said in fates}) == 1:
+            fates = [("each mnoj", fates[0][1])]
+        drawn = any(np.isfinite(points).any() for _, points, _ in lines)
+        return "\n".join(["nothing to draw:"] * (not drawn) + ["%s: %s" % f for f in fates if f[1]])
 
     grids, sixths, times = (
         refinement.grids(rod),
@@ -460,13 +469,15 @@ def convergence(rod):
         "title": "How the difference from the heat equation shrinks as the grid is refined, at t = %g\n"
         "{/*0.8 a rod of %d nodes at first, spacing L = %g, time step %g, mnoj = %g}"
         % (rod.steps * rod.time, rod.N, rod.L, rod.time, rod.mnoj),
-        "program_label": "the program's mnoj, %g" % rod.mnoj,
-        "sixth_label": "mnoj = 1/6, at t = %g" % refinement.moment(sixths),
-        "spacing_note": "\n".join(
-            filter(None, [note(grids, "grids at the program's mnoj"), note(sixths, "grids at 1/6")])
+        "program_label": titled("the program's mnoj, %g" % rod.mnoj, program),
+        "sixth_label": titled("mnoj = 1/6, at t = %g" % refinement.moment(sixths), sixth),
+        "spacing_guide_label": titled("slope 2", panels["spacing_guide"][0]),
+        "spacing_note": note(
+            [("the program's mnoj", program, grids), ("mnoj = 1/6", sixth, sixths)]
         ),
-        "time_note": note(times, "time steps"),
-        "time_label": "time step halved",
+        "time_note": note([("time steps", time, times)]),
+        "time_label": titled("time step halved", time),
+        "time_guide_label": titled("slope 1", panels["time_guide"][0]),
         "spacing_low": spacing_low,
         "spacing_high": spacing_high,
         "spacing_left": spacing_left,
