@@ -78,7 +78,7 @@ HOOK = (
     'n = exists("n") ? n + 1 : 1; set table sprintf("panel%d.txt", n); '
     + "".join('set format %s "%%.17g"; ' % axis for axis in ("x", "y", "x2", "cb"))
     + 'print "==== panel"; show xrange; show yrange; show cbrange; show logscale; show title; '
-    + "show label"
+    + "show ylabel; show label"
 )
 
 
@@ -97,7 +97,7 @@ def table(text):
 def drawn(name, grid, history=None):
     """What gnuplot draws of the picture NAME for GRID, through its own script, from the files
     that the engine writes for it: a dictionary a panel, of its curves, its ranges by axis, its
-    logarithmic axes, its title and its labels."""
+    logarithmic axes, its title, its y axis's label and its labels."""
     os.makedirs(WORK, exist_ok=True)
     folder = tempfile.mkdtemp(dir=WORK, prefix="drawn.")
     try:
@@ -119,6 +119,7 @@ def drawn(name, grid, history=None):
                     "range": {axis: (float(low), float(high)) for axis, low, high in ranges},
                     "log": set(re.search(r"logscaling on (.*)", said).group(1).split()) - {"none"},
                     "title": re.search(r'title is "(.*)", offset', said).group(1),
+                    "ylabel": re.search(r'ylabel is "(.*)", offset', said).group(1),
                     "labels": [
                         label for label in re.findall(r'label \d+ "(.*?)" at', said, re.S) if label
                     ],

@@ -3,6 +3,7 @@ program's report, the heat equation, the scheme stepped and the tables; its scal
 notes. And the picture command: every picture drawn whole, the user's set-up kept out, and the
 digest a picture keeps."""
 
+import math
 import os
 import re
 import struct
@@ -15,17 +16,21 @@ from conftest import EDGES, HEAT, LIMIT, STORED, STUDY, based, drawn, legible, r
 
 from study import exact, pictures, report, scheme, stability, tables
 
-# Rods whose pictures are drawn here: the stored one's shape and the edges where panels change.
-RODS = [
-    "the tests' own",
-    "three nodes",
-    "ends below zero",
-    "both ends equal",
-    "the start on the line",
-    "above the limit",
-    "grown beyond a double",
-    "six thousand steps",
-]
+# Rods whose pictures are drawn here, and the close-ups each shows: the stored one's shape and the
+# edges where panels change.
+RODS = {
+    "the tests' own": 0,
+    "three nodes": 0,
+    "ends below zero": 0,
+    "both ends equal": 0,
+    "the start on the line": 0,
+    "above the limit": 0,
+    "grown beyond a double": 0,
+    "six thousand steps": 0,
+    "a thousand nodes": 2,
+    "the start at an end, a thousand nodes": 1,
+}
+EDGES = dict(EDGES, **{"the start at an end, a thousand nodes": dict(N=1000, Tstart=100.0)})
 
 
 def curves(panel, pattern):
@@ -61,21 +66,29 @@ def at_nodes(points, true_values, first=0):
     close(points[drawn, 1], true_values[nodes[drawn]])
 
 
+def exits(panel, n):
+    """Whether a label of PANEL names step N among those it does not draw."""
+    return any(re.search(r"not drawn: .*\b%d\b" % n, label) for label in panel["labels"])
+
+
 @pytest.mark.parametrize("name", RODS)
 def test_the_temperature_picture(name):
     grid = based(**EDGES[name])
     history = report.printed(scheme.stepped(grid))
-    top, middle, bottom = drawn("temperature", grid, history)
-    steps = curves(top, r"step (\d+)")
+    panels = drawn("temperature", grid, history)
+    top, *closeups, middle, bottom = panels
+    legible(panels)
     times = curves(top, r"t = (.*)")
-    assert steps and len(steps) == len(times) and int(steps[-1][0][0]) == grid.steps
+    shown = [round(float(t) / grid.time) for (t,), _ in times]
+    assert shown[0] == 1 and shown[-1] == grid.steps
     left = any("leaves this range" in label for label in top["labels"])
-    for ((n,), points), ((t,), line), (_, difference) in zip(
-        steps, times, curves(middle, r"step (\d+)")
+    rows = [np.concatenate(([grid.Tmin], history[n - 1], [grid.Tmax])) for n in shown]
+    for n, row, (title, points), (_, line), (known, difference) in zip(
+        shown, rows, top["curves"], times, middle["curves"]
     ):
-        n = int(n)
-        assert float(t) == pytest.approx(n * grid.time)
-        at_nodes(points, np.concatenate(([grid.Tmin], history[n - 1], [grid.Tmax])))
+        assert title == "step %d" % n or exits(top, n)
+        assert known == "step %d" % n or exits(middle, n)
+        at_nodes(points, row)
         nodes = (line[:, 0] == np.round(line[:, 0])) & (0 < line[:, 0]) & (line[:, 0] < grid.M)
         assert nodes.sum() == grid.interior, "the nodes are among the samples"
         heat = exact.solution(grid, grid.x, n * grid.time)
@@ -85,6 +98,25 @@ def test_the_temperature_picture(name):
     ((_, steady),) = curves(top, "steady state")
     close(steady[:, 1], grid.steady(steady[:, 0] * grid.L))
     assert (top["log"], middle["log"]) == (set(), set())
+    # Where few nodes move, a close-up of them from each end that has some: the report at its
+    # nodes and the heat equation along them, on the first panel's scale.
+    moving = 1 + np.flatnonzero(np.abs(history[-1] - grid.Tstart) > report.six_digits(grid.Tstart))
+    assert len(closeups) == RODS[name]
+    covered = set()
+    for panel in closeups:
+        low, high = panel["range"]["x"]
+        spanned = np.arange(math.ceil(low), math.floor(high) + 1)
+        assert {spanned[0], spanned[-1]} & {0, grid.M} and panel["range"]["y"] == top["range"]["y"]
+        covered |= set(spanned)
+        for n, row, (_, points), (_, line) in zip(
+            shown, rows, panel["curves"], panel["curves"][len(shown) :]
+        ):
+            np.testing.assert_array_equal(points[:, 0], spanned)
+            close(points[:, 1], row[spanned])
+            at = np.isin(line[:, 0], spanned)
+            assert at.sum() == len(spanned), "the nodes are among the samples"
+            close(line[at, 1], exact.solution(grid, line[at, 0] * grid.L, n * grid.time))
+    assert not closeups or (set(moving) <= covered and len(covered) < grid.N / 10 + 2)
     # Every step at a glance: each cell the signed root of its node's change, its box among
     # boxes that cover the interior and every step without a gap.
     ((_, cells),) = bottom["curves"]
@@ -99,10 +131,16 @@ def test_the_temperature_picture(name):
         assert bounds[0, 0] == 0.5 and bounds[-1, 1] == end + 0.5
         np.testing.assert_array_equal(bounds[1:, 0], bounds[:-1, 1])
     assert bottom["log"] == ({"y"} if grid.steps > 100 else set())
-    assert ("logarithmic" in bottom["title"]) == (grid.steps > 100)
+    assert ("logarithmic" in bottom["ylabel"]) == (grid.steps > 100)
     assert inside(bottom, cells[:, 6], "cb")
+    # The map's title names the colours it shows, and only those.
+    assert ("blue" in bottom["title"], "red" in bottom["title"]) == (
+        (change < 0).any(),
+        (change > 0).any(),
+    )
     if not np.abs(change).max():
         assert "no interior node moves from the start" in bottom["labels"]
+        assert "no interior node moves from the start" in top["labels"]
 
 
 def stencil_factors(grid, dt):

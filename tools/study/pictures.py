@@ -136,16 +136,65 @@ def cells(count, most, logarithmic=False):
     )
 
 
+def moving(rod, history):
+    """The nodes that move: those whose change from the start at the last step exceeds the
+    report's rounding, counted; and where they are a small share of the rod, under a tenth, the
+    spans to show close up, (first, last), from each end that has some to the furthest of them."""
+    # A node that is not a number moves too.
+    moves = 1 + np.flatnonzero(~(np.abs(history[-1] - rod.Tstart) <= report.six_digits(rod.Tstart)))
+    near = moves < rod.M / 2
+    spans = ([(0, int(moves[near].max()))] if near.any() else []) + (
+        [(int(moves[~near].min()), rod.M)] if not near.all() else []
+    )
+    return len(moves), spans if len(moves) < rod.interior / 10 else []
+
+
+def closeups(rod, spans, shown, profiles):
+    """The close-ups' blocks, a span and a shown step each, spans first: the report at the span's
+    nodes, from PROFILES, and the heat equation along it, the nodes among at least 400 samples."""
+    points, lines = [], []
+    for first, last in spans:
+        samples = np.linspace(first, last, (last - first) * math.ceil(400 / (last - first)) + 1)
+        for n, profile in zip(shown, profiles):
+            points.append(np.column_stack((np.arange(first, last + 1), profile[first : last + 1])))
+            heat = exact.solution(rod, samples * rod.L, n * rod.time)
+            lines.append(np.column_stack((samples, heat)))
+    return points, lines
+
+
+def step_titles(shown, rows, low, high):
+    """Each shown step's title in a key, none for a step of which no value of ROWS lies within
+    LOW to HIGH; and a line that names those steps, and why."""
+    drawn = [((low <= row) & (row <= high)).any() for row in rows]
+    finite = [np.isfinite(row).any() for row in rows]
+    missing = [
+        "step%s %s %s" % ("s" * (len(which) > 1), forms.listed(which, str), why)
+        for which, why in (
+            ([n for n, d, f in zip(shown, drawn, finite) if f and not d], "beyond it"),
+            ([n for n, f in zip(shown, finite) if not f], "inf or nan"),
+        )
+        if which
+    ]
+    return ["step %d" % n if d else "" for n, d in zip(shown, drawn)], (
+        "\nnot drawn: " + "; ".join(missing) if missing else ""
+    )
+
+
 def temperature(rod, history):
     """The temperature picture's panels for the report HISTORY (row n - 1 is step n): the
-    report and the heat equation after the shown steps, their difference, and every step, at
-    most a few hundred cells each way, as many as the picture can show."""
+    report and the heat equation after the shown steps, close up where few nodes move, their
+    difference, and every step, at most a few hundred cells each way, as many as the picture can
+    show."""
     found = accuracy.summary(rod, history)
     shown = found.shown
     nodes = np.arange(rod.N)
     # At least 400 samples along the rod, the nodes among them.
     samples = np.linspace(0, rod.M, rod.M * math.ceil(400 / rod.M) + 1)
     shown_rows = history[np.array(shown) - 1]
+    profiles = [np.concatenate(([rod.Tmin], row, [rod.Tmax])) for row in shown_rows]
+    moved, spans = moving(rod, history)
+    closeup_points, closeup_lines = closeups(rod, spans, shown, profiles)
+    widest = max([last - first + 1 for first, last in spans], default=1)
     low, high, clipped = span(shown_rows, rod.range)
     reach = rod.range[1] - rod.range[0] or 1
     difference_low, difference_high, _ = span(
@@ -163,15 +212,14 @@ def temperature(rod, history):
         for across, down in ((columns, rows), (left, below), (right, above))
     ]
     panels = {
-        "points": [
-            np.column_stack((nodes, np.concatenate(([rod.Tmin], history[n - 1], [rod.Tmax]))))
-            for n in shown
-        ],
+        "points": [np.column_stack((nodes, profile)) for profile in profiles],
         "exact": [
             np.column_stack((samples, exact.solution(rod, samples * rod.L, n * rod.time)))
             for n in shown
         ],
         "steady": [np.column_stack((samples, rod.steady(samples * rod.L)))],
+        "closeup_points": closeup_points,
+        "closeup_exact": closeup_lines,
         "difference": [np.column_stack((nodes[1:-1], row)) for row in found.rows],
         # A cell a node and a step, drawn as a box from its bounds: x, y, x from, x to, y from, y to.
         "map": [
@@ -191,24 +239,47 @@ def temperature(rod, history):
             )
         ],
     }
+    point_titles, point_missing = step_titles(shown, shown_rows, low, high)
+    difference_titles, difference_missing = step_titles(
+        shown, found.rows, difference_low, difference_high
+    )
     leaves = "the report leaves this range, reaching %g to %g: it is unstable" % (
         np.nanmin(history),
         np.nanmax(history),
     )
-    # The nodes that move by a printed digit or more; where they are a sliver of the rod, it says so.
-    moved = int((np.abs(history - rod.Tstart) > report.six_digits(rod.Tstart)).any(axis=0).sum())
+    # Where the nodes that move are a sliver of the rod, it says so, and shows them close up.
     sliver = (
-        "only %s of the %d move by a printed digit within the run"
-        % (forms.counted(moved, "interior node"), rod.interior)
-        if 0 < moved < rod.interior / 50
+        "only %s of the %d move by a printed digit by step %d"
+        % (forms.counted(moved, "interior node"), rod.interior, rod.steps)
+        if spans
         else ""
     )
+    # The colours the map holds, each named once.
+    sides = [
+        side
+        for side, there in (
+            ("blue where cooler", squeezed.min() < 0),
+            ("red where warmer", squeezed.max() > 0),
+        )
+        if there
+    ]
+    if clipped:
+        point_note = leaves + point_missing
+    elif spans:
+        point_note = sliver + ", shown close up below"
+    else:
+        point_note = "" if moved else "no interior node moves from the start"
     settings = {
         "title": "Heat conduction along a rod of %d nodes, ends held at %g and %g\n{/*0.8 spacing L = %g, time step %g, "
         "mnoj = time step * K / (C L^2) = %g}"
         % (rod.N, rod.Tmin, rod.Tmax, rod.L, rod.time, rod.mnoj),
-        "map_title": "Every step at a glance: cooler than the starting %g in blue, warmer in red%s"
-        % (rod.Tstart, ", steps on a logarithmic scale" if logarithmic else ""),
+        "map_title": "Every step"
+        + (
+            ": %s than the starting %g" % (", ".join(sides), rod.Tstart)
+            if sides
+            else " at a glance"
+        ),
+        "map_ylabel": "step, on a logarithmic scale" if logarithmic else "step",
         "shown": len(shown),
         "last_node": rod.M,
         "length": rod.length,
@@ -223,7 +294,11 @@ def temperature(rod, history):
         "steps": rod.steps,
         "step_tics": thinned(rod.steps, 10),
         "logarithmic": int(logarithmic),
-        "clipped_note": leaves if clipped else sliver,
+        "point_note": point_note,
+        "clipped_note": leaves + difference_missing if clipped else sliver,
+        "windows": len(spans),
+        "window_point_size": min(1.1, 40 / widest),
+        "window_tics": thinned(widest, 6),
         "palette": palette,
         "colour_low": colour_low,
         "difference_note": ""
@@ -243,11 +318,15 @@ def temperature(rod, history):
         else "no interior node moves from the start",
     }
     arrays = {
-        "shown_step": shown,
+        "point_title": point_titles,
+        "difference_title": difference_titles,
         "shown_time": ["%.10g" % (n * rod.time) for n in shown],
         "colour_label": ["%g" % (rod.Tstart + d) for d in labels],
         "colour_at": at,
     }
+    if spans:
+        arrays["window_title"] = ["Close up: nodes %d to %d" % s for s in spans]
+        arrays["window_from"], arrays["window_to"] = zip(*spans)
     return panels, settings, arrays
 
 
