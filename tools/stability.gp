@@ -56,16 +56,18 @@ set tmargin at screen 0.59
 set bmargin at screen 0.43
 set title sprintf("Close to the limit: mode %d, the shortest, reaches |g| = 1 first", modes) offset 0, -0.3
 set xrange [near_from:near_to]
-set yrange [0.9:1.1]
+set yrange [closeup_low:closeup_high]
 set xtics autofreq
 set ytics 0.02
-set label 1 closeup_note at graph 0.5, graph 0.08 center front font ",11"
+# Where its lines lie too close to tell apart, it says so at its foot, to the right, where no
+# line is when they lie together.
+set label 1 closeup_note at graph 0.98, graph 0.13 right front font ",11"
 # The two time steps as lines up to |g| = 1, where the shortest mode crosses it at the limit; above
 # that line and left of the limit the key stands, where no mode's line can be.
 if (exists("panel")) eval panel
 plot for [k = 1:modes - closest + 1] "closeup.dat" using 1:k + 1 with lines linewidth 1.5 \
          linecolor rgb word(closeup_colours, k + 3 - (modes - closest + 1)) \
-         title sprintf("mode %d", closest + k - 1), \
+         title closeup_label[k], \
      1 with lines dashtype 2 linecolor "gray40" notitle, \
      "marks.dat" index 2 using 1:2 with lines dashtype 3 linecolor "gray30" title half_label, \
      "marks.dat" index 3 using 1:2 with lines dashtype 2 linecolor "black" title limit_label
@@ -81,8 +83,19 @@ set xrange [-0.5:last_node + 0.5]
 set xtics 0, node_tics, last_node
 set yrange [low:high]
 set ytics autofreq
-# A run that has left the range of the ends is not drawn, and the panel names it.
-set label 2 profile_note at graph 0.5, graph 0.06 center front font ",10"
+# A run that leaves the range of the ends and the start is drawn clipped to it, and named where it
+# first leaves, on the side of the node where the label stays within the panel, in a box of its own
+# over the lines.
+set style textbox opaque noborder
+do for [k = 1:|clip_label|] {
+    if (clip_right[k]) {
+        set label 10 + k clip_label[k] at first clip_node[k], graph (clip_top[k] ? 0.94 : 0.06) \
+            right offset -1, 0 front boxed font ",10"
+    } else {
+        set label 10 + k clip_label[k] at first clip_node[k], graph (clip_top[k] ? 0.94 : 0.06) \
+            left offset 1, 0 front boxed font ",10"
+    }
+}
 # The key below the panel, clear of the values.
 set key at screen 0.275, screen 0.075 center top font ",10" samplen 2 spacing 1.1 maxrows 5 \
     title "time step" noopaque nobox
@@ -93,7 +106,9 @@ plot for [k = 1:4] "profiles.dat" index k - 1 using 1:2 with linespoints \
          linecolor rgb word(run_colours, k) title run_label[k], \
      Tmin with lines dashtype 4 linecolor "gray30" title sprintf("%g and %g, the ends", Tmin, Tmax), \
      Tmax with lines dashtype 4 linecolor "gray30" notitle
-unset label 2
+do for [k = 1:|clip_label|] {
+    unset label 10 + k
+}
 
 set lmargin at screen 0.56
 set rmargin at screen 0.97
@@ -106,8 +121,9 @@ set yrange [far_low:far_high]
 set logscale y
 set format y "10^{%T}"
 set key at screen 0.765, screen 0.075 center top font ",10" samplen 2 spacing 1.1 maxrows 4 \
-    title "time step" noopaque nobox
+    title distance_key noopaque nobox
+set label 2 distance_note at graph 0.5, graph 0.5 center front font ",11"
 if (exists("panel")) eval panel
 plot for [k = 1:4] "distance.dat" index k - 1 using 1:2 with lines \
-         linewidth k == 1 ? 6 : 1.5 linecolor rgb word(run_colours, k) title run_label[k]
+         linewidth k == 1 ? 6 : 1.5 linecolor rgb word(run_colours, k) title distance_label[k]
 unset multiplot

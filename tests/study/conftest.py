@@ -83,7 +83,7 @@ HOOK = (
     'n = exists("n") ? n + 1 : 1; set table sprintf("panel%d.txt", n); '
     + "".join('set format %s "%%.17g"; ' % axis for axis in ("x", "y", "x2", "cb"))
     + 'print "==== panel"; show xrange; show yrange; show cbrange; show logscale; show title; '
-    + "show label"
+    + "show ylabel; show label"
 )
 
 
@@ -102,7 +102,7 @@ def table(text):
 def drawn(name, grid, history=None):
     """What gnuplot draws of the picture NAME for GRID, through its own script, from the files
     that the engine writes for it: a dictionary a panel, of its curves, its ranges by axis, its
-    logarithmic axes, its title and its labels."""
+    logarithmic axes, its title, its y axis's label and its labels."""
     os.makedirs(WORK, exist_ok=True)
     folder = tempfile.mkdtemp(dir=WORK, prefix="drawn.")
     try:
@@ -124,6 +124,7 @@ def drawn(name, grid, history=None):
                     "range": {axis: (float(low), float(high)) for axis, low, high in ranges},
                     "log": set(re.search(r"logscaling on (.*)", said).group(1).split()) - {"none"},
                     "title": re.search(r'title is "(.*)", offset', said).group(1),
+                    "ylabel": re.search(r'ylabel is "(.*)", offset', said).group(1),
                     "labels": [
                         label for label in re.findall(r'label \d+ "(.*?)" at', said, re.S) if label
                     ],
@@ -132,6 +133,22 @@ def drawn(name, grid, history=None):
         return panels
     finally:
         shutil.rmtree(folder)
+
+
+def legible(panels):
+    """Checks that every panel keys only what it draws, each titled curve with a point within its
+    ranges, and says no line of its labels twice."""
+    for panel in panels:
+        for title, points in panel["curves"]:
+            within = np.ones(len(points), bool)
+            for column, axis in enumerate("xy"):
+                low, high = panel["range"][axis]
+                values, slack = points[:, column], 1e-6 * (high - low)
+                within &= (low - slack <= values) & (values <= high + slack)
+                within &= values > 0 if axis in panel["log"] else True
+            assert not title or within.any(), "%s is keyed, and not drawn" % title
+        lines = [line for label in panel["labels"] for line in label.split("\\n")]
+        assert len(lines) == len(set(lines)), "a line said twice: %s" % lines
 
 
 def run(command, **options):

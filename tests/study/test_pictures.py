@@ -3,6 +3,7 @@ program's report, the heat equation, the scheme stepped and the tables; its scal
 notes. And the picture command: every picture drawn whole, the user's set-up kept out, and the
 digest a picture keeps."""
 
+import math
 import os
 import re
 import struct
@@ -11,21 +12,25 @@ import zlib
 
 import numpy as np
 import pytest
-from conftest import EDGES, HEAT, LIMIT, STORED, STUDY, based, drawn, run
+from conftest import EDGES, HEAT, LIMIT, STORED, STUDY, based, drawn, legible, run
 
 from study import exact, pictures, report, scheme, stability, tables
 
-# Rods whose pictures are drawn here: the stored one's shape and the edges where panels change.
-RODS = [
-    "the tests' own",
-    "three nodes",
-    "ends below zero",
-    "both ends equal",
-    "the start on the line",
-    "above the limit",
-    "grown beyond a double",
-    "six thousand steps",
-]
+# Rods whose pictures are drawn here, and the close-ups each shows: the stored one's shape and the
+# edges where panels change.
+RODS = {
+    "the tests' own": 0,
+    "three nodes": 0,
+    "ends below zero": 0,
+    "both ends equal": 0,
+    "the start on the line": 0,
+    "above the limit": 0,
+    "grown beyond a double": 0,
+    "six thousand steps": 0,
+    "a thousand nodes": 2,
+    "the start at an end, a thousand nodes": 1,
+}
+EDGES = dict(EDGES, **{"the start at an end, a thousand nodes": dict(N=1000, Tstart=100.0)})
 
 
 def curves(panel, pattern):
@@ -61,21 +66,29 @@ def at_nodes(points, true_values, first=0):
     close(points[drawn, 1], true_values[nodes[drawn]])
 
 
+def exits(panel, n):
+    """Whether a label of PANEL names step N among those it does not draw."""
+    return any(re.search(r"not drawn: .*\b%d\b" % n, label) for label in panel["labels"])
+
+
 @pytest.mark.parametrize("name", RODS)
 def test_the_temperature_picture(name):
     grid = based(**EDGES[name])
     history = report.printed(scheme.stepped(grid))
-    top, middle, bottom = drawn("temperature", grid, history)
-    steps = curves(top, r"step (\d+)")
+    panels = drawn("temperature", grid, history)
+    top, *closeups, middle, bottom = panels
+    legible(panels)
     times = curves(top, r"t = (.*)")
-    assert steps and len(steps) == len(times) and int(steps[-1][0][0]) == grid.steps
+    shown = [round(float(t) / grid.time) for (t,), _ in times]
+    assert shown[0] == 1 and shown[-1] == grid.steps
     left = any("leaves this range" in label for label in top["labels"])
-    for ((n,), points), ((t,), line), (_, difference) in zip(
-        steps, times, curves(middle, r"step (\d+)")
+    rows = [np.concatenate(([grid.Tmin], history[n - 1], [grid.Tmax])) for n in shown]
+    for n, row, (title, points), (_, line), (known, difference) in zip(
+        shown, rows, top["curves"], times, middle["curves"]
     ):
-        n = int(n)
-        assert float(t) == pytest.approx(n * grid.time)
-        at_nodes(points, np.concatenate(([grid.Tmin], history[n - 1], [grid.Tmax])))
+        assert title == "step %d" % n or exits(top, n)
+        assert known == "step %d" % n or exits(middle, n)
+        at_nodes(points, row)
         nodes = (line[:, 0] == np.round(line[:, 0])) & (0 < line[:, 0]) & (line[:, 0] < grid.M)
         assert nodes.sum() == grid.interior, "the nodes are among the samples"
         heat = exact.solution(grid, grid.x, n * grid.time)
@@ -85,6 +98,25 @@ def test_the_temperature_picture(name):
     ((_, steady),) = curves(top, "steady state")
     close(steady[:, 1], grid.steady(steady[:, 0] * grid.L))
     assert (top["log"], middle["log"]) == (set(), set())
+    # Where few nodes move, a close-up of them from each end that has some: the report at its
+    # nodes and the heat equation along them, on the first panel's scale.
+    moving = 1 + np.flatnonzero(np.abs(history[-1] - grid.Tstart) > report.six_digits(grid.Tstart))
+    assert len(closeups) == RODS[name]
+    covered = set()
+    for panel in closeups:
+        low, high = panel["range"]["x"]
+        spanned = np.arange(math.ceil(low), math.floor(high) + 1)
+        assert {spanned[0], spanned[-1]} & {0, grid.M} and panel["range"]["y"] == top["range"]["y"]
+        covered |= set(spanned)
+        for n, row, (_, points), (_, line) in zip(
+            shown, rows, panel["curves"], panel["curves"][len(shown) :]
+        ):
+            np.testing.assert_array_equal(points[:, 0], spanned)
+            close(points[:, 1], row[spanned])
+            at = np.isin(line[:, 0], spanned)
+            assert at.sum() == len(spanned), "the nodes are among the samples"
+            close(line[at, 1], exact.solution(grid, line[at, 0] * grid.L, n * grid.time))
+    assert not closeups or (set(moving) <= covered and len(covered) < grid.N / 10 + 2)
     # Every step at a glance: each cell the signed root of its node's change, its box among
     # boxes that cover the interior and every step without a gap.
     ((_, cells),) = bottom["curves"]
@@ -99,10 +131,16 @@ def test_the_temperature_picture(name):
         assert bounds[0, 0] == 0.5 and bounds[-1, 1] == end + 0.5
         np.testing.assert_array_equal(bounds[1:, 0], bounds[:-1, 1])
     assert bottom["log"] == ({"y"} if grid.steps > 100 else set())
-    assert ("logarithmic" in bottom["title"]) == (grid.steps > 100)
+    assert ("logarithmic" in bottom["ylabel"]) == (grid.steps > 100)
     assert inside(bottom, cells[:, 6], "cb")
+    # The map's title names the colours it shows, and only those.
+    assert ("blue" in bottom["title"], "red" in bottom["title"]) == (
+        (change < 0).any(),
+        (change > 0).any(),
+    )
     if not np.abs(change).max():
         assert "no interior node moves from the start" in bottom["labels"]
+        assert "no interior node moves from the start" in top["labels"]
 
 
 def stencil_factors(grid, dt):
@@ -127,11 +165,14 @@ def stencil_factors(grid, dt):
         "above the limit",
         "both ends equal",
         "the start on the line",
+        "grown beyond a double",
     ],
 )
 def test_the_stability_picture(name):
     grid = based(**EDGES[name])
-    factors, closeup, profiles, distances = drawn("stability", grid)
+    panels = drawn("stability", grid)
+    factors, closeup, profiles, distances = panels
+    legible(panels)
     limit = stability.limit_step(grid)
     (((program,), program_mark),) = curves(factors, r"the program's time step, (.*)")
     (((shown_limit,), limit_mark),) = curves(factors, r"this grid's limit, (.*)")
@@ -144,7 +185,7 @@ def test_the_stability_picture(name):
         lines = [
             points
             for title, points in panel["curves"]
-            if (title is None or title.startswith("mode")) and not (points[:, 1] == 1).all()
+            if (not title or title.startswith("mode")) and not (points[:, 1] == 1).all()
         ]
         for points in lines:
             some = points[:: len(points) // 7]
@@ -159,20 +200,26 @@ def test_the_stability_picture(name):
     assert "after %d steps" % stability.AFTER in profiles["title"]
     ((_, half),) = curves(closeup, r"mnoj = 1/2, .*")
     assert grid.factor_for(half[0, 0]) == pytest.approx(0.5)
-    # The rod under each time step tried, after some steps and over many: the program's stepping.
+    # The rod under each time step tried, after some steps and over many: the program's stepping,
+    # on a scale that holds the ends and the start, and clipped to it where it leaves, named there.
     runs = curves(profiles, r"([0-9.e+]+), .*")
-    assert len(runs) == 4 == len(curves(distances, r"([0-9.e+]+), .*")) and distances["log"] == {
-        "y"
-    }
-    for ((dt,), profile), (_, far) in zip(runs, curves(distances, r"([0-9.e+]+), .*")):
+    low, high = profiles["range"]["y"]
+    assert low < min(grid.range) and max(grid.range) < high and distances["log"] == {"y"}
+    assert len(runs) == 4 and len(distances["curves"]) == 4
+    for ((dt,), profile), (_, far) in zip(runs, distances["curves"]):
         mnoj = grid.factor_for(float(dt) if float(dt) != float(shown_limit) else limit)
         stepped = scheme.stepped(grid, stability.RUNS, mnoj)
-        if np.isnan(profile[:, 1]).all():
-            assert any(dt in label for label in profiles["labels"]), "a run left out is named"
-        else:
-            close(profile[1:-1, 1], stepped[stability.AFTER - 1])
-            assert inside(profiles, profile[:, 1])
+        after = stepped[stability.AFTER - 1]
+        close(profile[1:-1, 1], np.clip(after, low, high))
+        assert inside(profiles, profile[:, 1])
+        leaves = ~((low <= after) & (after <= high))
+        named = [
+            label for label in profiles["labels"] if re.match(r"(.* )?%s\b.*clipped" % dt, label)
+        ]
+        assert leaves.any() == bool(named)
         close(far[1:, 1], np.abs(stepped - grid.line[1:-1]).max(axis=1)[far[1:, 0].astype(int) - 1])
+    if not grid.start_distance:
+        assert any(label.startswith("nothing to draw") for label in distances["labels"])
 
 
 def table_columns(rows, first, second):
@@ -186,20 +233,30 @@ def table_columns(rows, first, second):
 
 @pytest.mark.parametrize(
     "name",
-    ["the tests' own", "between 1/2 and the limit", "above the limit", "the start on the line"],
+    [
+        "the tests' own",
+        "between 1/2 and the limit",
+        "above the limit",
+        "the start on the line",
+        "grown beyond a double",
+    ],
 )
 def test_the_convergence_picture(name):
     """It plots the refinement tables, with guide lines of slope 2 and 1, on log-log axes, and
-    says within each panel how many runs are unstable or below rounding."""
+    says within each panel how many runs are unstable or below rounding, and where it draws
+    nothing, that it has nothing to draw."""
     grid = based(**EDGES[name])
-    spacing, timing = drawn("convergence", grid)
-    for panel, label, table, slope in (
-        (spacing, r"the program's mnoj, .*", tables.refinement_table(grid), 2),
-        (spacing, r"mnoj = 1/6, at t = .*", tables.sixth_table(grid), 2),
-        (timing, r"time step halved", tables.time_table(grid), 1),
+    panels = drawn("convergence", grid)
+    legible(panels)
+    spacing, timing = panels
+    fates = []
+    for panel, (_, points), table, slope in (
+        (spacing, spacing["curves"][0], tables.refinement_table(grid), 2),
+        (spacing, spacing["curves"][1], tables.sixth_table(grid), 2),
+        (timing, timing["curves"][0], tables.time_table(grid), 1),
     ):
-        ((_, points),) = curves(panel, label)
-        given = table_columns(table, 0, 4 if slope == 2 else 3)
+        column = 4 if slope == 2 else 3
+        given = table_columns(table, 0, column)
         rounding = exact.rounding(grid)
         # To the three digits of the table.
         points = points[np.isfinite(points[:, 0])]
@@ -211,13 +268,21 @@ def test_the_convergence_picture(name):
             and inside(panel, points[:, 1])
             and inside(panel, points[:, 0], "x")
         )
-        column = 4 if slope == 2 else 3
-        unstable = sum(row.split("|")[column + 1].strip() == "unstable" for row in table[2:])
-        assert not unstable or any("%d of the 5" % unstable in note for note in panel["labels"])
-        ((_, guide),) = curves(panel, "slope %d" % slope)
+        cells = [row.split("|")[column + 1].strip() for row in table[2:]]
+        fates.append((cells.count("unstable"), cells.count("below rounding")))
+        for count, word in zip(fates[-1], ("unstable", "below rounding")):
+            said = r"\b%d (of 5 )?%s" % (count, word)
+            assert not count or any(re.search(said, note) for note in panel["labels"])
+        (_, guide) = panel["curves"][-1]
         if len(guide):
             (x0, y0), (x1, y1) = guide
             assert np.log(y1 / y0) / np.log(x1 / x0) == pytest.approx(slope)
+    # What both lines of a panel cannot show, it says once.
+    if fates[0] == fates[1] != (0, 0):
+        assert any("each mnoj" in note for note in spacing["labels"])
+    for panel in panels:
+        empty = not any(np.isfinite(points).any() for _, points in panel["curves"])
+        assert empty == any(note.startswith("nothing to draw") for note in panel["labels"])
 
 
 def test_every_picture_drawn_whole(work):

@@ -29,6 +29,9 @@ from . import (
     stops,
 )
 
+# The stability picture's close-up of |g| around 1.
+CLOSEUP = (0.9, 1.1)
+
 # A diverging scale, blue through white to red, at the signed shares -1, -0.75, ... 1 of the
 # largest change; a colour map shows the stops its range reaches.
 STOPS = [
@@ -133,16 +136,65 @@ def cells(count, most, logarithmic=False):
     )
 
 
+def moving(rod, history):
+    """The nodes that move: those whose change from the start at the last step exceeds the
+    report's rounding, counted; and where they are a small share of the rod, under a tenth, the
+    spans to show close up, (first, last), from each end that has some to the furthest of them."""
+    # A node that is not a number moves too.
+    moves = 1 + np.flatnonzero(~(np.abs(history[-1] - rod.Tstart) <= report.six_digits(rod.Tstart)))
+    near = moves < rod.M / 2
+    spans = ([(0, int(moves[near].max()))] if near.any() else []) + (
+        [(int(moves[~near].min()), rod.M)] if not near.all() else []
+    )
+    return len(moves), spans if len(moves) < rod.interior / 10 else []
+
+
+def closeups(rod, spans, shown, profiles):
+    """The close-ups' blocks, a span and a shown step each, spans first: the report at the span's
+    nodes, from PROFILES, and the heat equation along it, the nodes among at least 400 samples."""
+    points, lines = [], []
+    for first, last in spans:
+        samples = np.linspace(first, last, (last - first) * math.ceil(400 / (last - first)) + 1)
+        for n, profile in zip(shown, profiles):
+            points.append(np.column_stack((np.arange(first, last + 1), profile[first : last + 1])))
+            heat = exact.solution(rod, samples * rod.L, n * rod.time)
+            lines.append(np.column_stack((samples, heat)))
+    return points, lines
+
+
+def step_titles(shown, rows, low, high):
+    """Each shown step's title in a key, none for a step of which no value of ROWS lies within
+    LOW to HIGH; and a line that names those steps, and why."""
+    drawn = [((low <= row) & (row <= high)).any() for row in rows]
+    finite = [np.isfinite(row).any() for row in rows]
+    missing = [
+        "step%s %s %s" % ("s" * (len(which) > 1), forms.listed(which, str), why)
+        for which, why in (
+            ([n for n, d, f in zip(shown, drawn, finite) if f and not d], "beyond it"),
+            ([n for n, f in zip(shown, finite) if not f], "inf or nan"),
+        )
+        if which
+    ]
+    return ["step %d" % n if d else "" for n, d in zip(shown, drawn)], (
+        "\nnot drawn: " + "; ".join(missing) if missing else ""
+    )
+
+
 def temperature(rod, history):
     """The temperature picture's panels for the report HISTORY (row n - 1 is step n): the
-    report and the heat equation after the shown steps, their difference, and every step, at
-    most a few hundred cells each way, as many as the picture can show."""
+    report and the heat equation after the shown steps, close up where few nodes move, their
+    difference, and every step, at most a few hundred cells each way, as many as the picture can
+    show."""
     found = accuracy.summary(rod, history)
     shown = found.shown
     nodes = np.arange(rod.N)
     # At least 400 samples along the rod, the nodes among them.
     samples = np.linspace(0, rod.M, rod.M * math.ceil(400 / rod.M) + 1)
     shown_rows = history[np.array(shown) - 1]
+    profiles = [np.concatenate(([rod.Tmin], row, [rod.Tmax])) for row in shown_rows]
+    moved, spans = moving(rod, history)
+    closeup_points, closeup_lines = closeups(rod, spans, shown, profiles)
+    widest = max([last - first + 1 for first, last in spans], default=1)
     low, high, clipped = span(shown_rows, rod.range)
     reach = rod.range[1] - rod.range[0] or 1
     difference_low, difference_high, _ = span(
@@ -160,15 +212,14 @@ def temperature(rod, history):
         for across, down in ((columns, rows), (left, below), (right, above))
     ]
     panels = {
-        "points": [
-            np.column_stack((nodes, np.concatenate(([rod.Tmin], history[n - 1], [rod.Tmax]))))
-            for n in shown
-        ],
+        "points": [np.column_stack((nodes, profile)) for profile in profiles],
         "exact": [
             np.column_stack((samples, exact.solution(rod, samples * rod.L, n * rod.time)))
             for n in shown
         ],
         "steady": [np.column_stack((samples, rod.steady(samples * rod.L)))],
+        "closeup_points": closeup_points,
+        "closeup_exact": closeup_lines,
         "difference": [np.column_stack((nodes[1:-1], row)) for row in found.rows],
         # A cell a node and a step, drawn as a box from its bounds: x, y, x from, x to, y from, y to.
         "map": [
@@ -188,24 +239,47 @@ def temperature(rod, history):
             )
         ],
     }
+    point_titles, point_missing = step_titles(shown, shown_rows, low, high)
+    difference_titles, difference_missing = step_titles(
+        shown, found.rows, difference_low, difference_high
+    )
     leaves = "the report leaves this range, reaching %g to %g: it is unstable" % (
         np.nanmin(history),
         np.nanmax(history),
     )
-    # The nodes that move by a printed digit or more; where they are a sliver of the rod, it says so.
-    moved = int((np.abs(history - rod.Tstart) > report.six_digits(rod.Tstart)).any(axis=0).sum())
+    # Where the nodes that move are a sliver of the rod, it says so, and shows them close up.
     sliver = (
-        "only %s of the %d move by a printed digit within the run"
-        % (forms.counted(moved, "interior node"), rod.interior)
-        if 0 < moved < rod.interior / 50
+        "only %s of the %d move by a printed digit by step %d"
+        % (forms.counted(moved, "interior node"), rod.interior, rod.steps)
+        if spans
         else ""
     )
+    # The colours the map holds, each named once.
+    sides = [
+        side
+        for side, there in (
+            ("blue where cooler", squeezed.min() < 0),
+            ("red where warmer", squeezed.max() > 0),
+        )
+        if there
+    ]
+    if clipped:
+        point_note = leaves + point_missing
+    elif spans:
+        point_note = sliver + ", shown close up below"
+    else:
+        point_note = "" if moved else "no interior node moves from the start"
     settings = {
         "title": "Heat conduction along a rod of %d nodes, ends held at %g and %g\n{/*0.8 spacing L = %g, time step %g, "
         "mnoj = time step * K / (C L^2) = %g}"
         % (rod.N, rod.Tmin, rod.Tmax, rod.L, rod.time, rod.mnoj),
-        "map_title": "Every step at a glance: cooler than the starting %g in blue, warmer in red%s"
-        % (rod.Tstart, ", steps on a logarithmic scale" if logarithmic else ""),
+        "map_title": "Every step"
+        + (
+            ": %s than the starting %g" % (", ".join(sides), rod.Tstart)
+            if sides
+            else " at a glance"
+        ),
+        "map_ylabel": "step, on a logarithmic scale" if logarithmic else "step",
         "shown": len(shown),
         "last_node": rod.M,
         "length": rod.length,
@@ -220,7 +294,11 @@ def temperature(rod, history):
         "steps": rod.steps,
         "step_tics": thinned(rod.steps, 10),
         "logarithmic": int(logarithmic),
-        "clipped_note": leaves if clipped else sliver,
+        "point_note": point_note,
+        "clipped_note": leaves + difference_missing if clipped else sliver,
+        "windows": len(spans),
+        "window_point_size": min(1.1, 40 / widest),
+        "window_tics": thinned(widest, 6),
         "palette": palette,
         "colour_low": colour_low,
         "difference_note": ""
@@ -240,11 +318,15 @@ def temperature(rod, history):
         else "no interior node moves from the start",
     }
     arrays = {
-        "shown_step": shown,
+        "point_title": point_titles,
+        "difference_title": difference_titles,
         "shown_time": ["%.10g" % (n * rod.time) for n in shown],
         "colour_label": ["%g" % (rod.Tstart + d) for d in labels],
         "colour_at": at,
     }
+    if spans:
+        arrays["window_title"] = ["Close up: nodes %d to %d" % s for s in spans]
+        arrays["window_from"], arrays["window_to"] = zip(*spans)
     return panels, settings, arrays
 
 
@@ -266,6 +348,32 @@ def runs(rod):
                 label += ", %s from step %d" % (word, every[np.argmax(ended)])
         found.append((label, profile, every, far))
     return found
+
+
+def leaving(tried, low, high, last):
+    """For each run of TRIED, the label that names it where it first leaves the range LOW to HIGH:
+    its text, naming every run that leaves at that node and edge, or none; the node; whether at the
+    top edge; and whether it stands left of the node, in the far half of a rod whose last node is
+    LAST, to stay within the panel."""
+    exits = []
+    for _, profile, _, _ in tried:
+        out = np.flatnonzero(~((low <= profile) & (profile <= high)))
+        exits.append((int(out[0]), bool(profile[out[0]] > high)) if len(out) else None)
+    names = [label.split(",")[0] for label, *_ in tried]
+    # Each name once: the program's time step may be one of those tried.
+    text = [
+        ""
+        if place is None or place in exits[:k]
+        else "%s, drawn clipped"
+        % forms.listed(list(dict.fromkeys(n for n, e in zip(names, exits) if e == place)), str)
+        for k, place in enumerate(exits)
+    ]
+    return {
+        "clip_label": text,
+        "clip_node": [place[0] if place else 0 for place in exits],
+        "clip_top": [int(place[1]) if place else 0 for place in exits],
+        "clip_right": [int(place[0] > last / 2) if place else 0 for place in exits],
+    }
 
 
 def stability_picture(rod):
@@ -290,17 +398,12 @@ def stability_picture(rod):
         np.linspace(1, modes, min(modes, 40)).round(), np.arange(closest, modes + 1)
     ).astype(int)
     tried = runs(rod)
-    # The panel spans the ends and the runs that stay near them; a run that leaves is not drawn,
-    # and the panel says so.
-    stable = np.concatenate(
-        [profile for label, profile, _, _ in tried if "above" not in label] + [[rod.Tmin, rod.Tmax]]
+    # The panel spans the ends, the start and the runs that stay near them; a run that leaves is
+    # drawn clipped to it.
+    low, high, _ = span(
+        np.concatenate([profile for label, profile, _, _ in tried if "above" not in label]),
+        rod.range,
     )
-    low, high, _ = span(stable, [rod.Tmin, rod.Tmax])
-    left = [
-        label.split(",")[0]
-        for label, profile, _, _ in tried
-        if not (low <= profile.min() and profile.max() <= high)
-    ]
     closeup = factors(np.linspace(near_from, near_to, 701), np.arange(closest, modes + 1))
     apart = np.abs(np.diff(closeup[:, 1:], axis=1)).max() if closest < modes else 1
     notes = (
@@ -320,18 +423,25 @@ def stability_picture(rod):
         ],
         "closeup": [closeup],
         "profiles": [
-            np.column_stack(
-                (
-                    np.arange(rod.N),
-                    profile
-                    if low <= profile.min() and profile.max() <= high
-                    else np.full(rod.N, np.nan),
-                )
-            )
+            np.column_stack((np.arange(rod.N), np.clip(profile, low, high)))
             for _, profile, _, _ in tried
         ],
         "distance": [np.column_stack((every, far)) for _, _, every, far in tried],
     }
+    arrays = {
+        "run_label": [label for label, *_ in tried],
+        # A run with no distance to draw on a logarithmic scale, or a mode off the scale, keyed not.
+        "distance_label": [
+            label if (np.isfinite(far) & (far > 0)).any() else "" for label, *_, far in tried
+        ],
+        "closeup_label": [
+            "mode %d" % j if ((CLOSEUP[0] <= g) & (g <= CLOSEUP[1])).any() else ""
+            for j, g in zip(range(closest, modes + 1), closeup[:, 1:].T)
+        ],
+        "drawn_mode": drawn,
+        **leaving(tried, low, high, rod.M),
+    }
+    far_low, far_high = decades(np.concatenate([far for *_, far in tried]))
     settings = {
         "title": "Where the scheme stops being stable on a rod of %d nodes\n{/*0.8 spacing L = %g; each step multiplies "
         "grid mode j by g_j = 1 - 4 mnoj sin^2(j {/Symbol p} / %d), mnoj = time step * K / (C L^2)}"
@@ -349,17 +459,22 @@ def stability_picture(rod):
         "low": low,
         "high": high,
         "point_size": min(1, 40 / rod.N),
-        "far_low": decades(np.concatenate([far for *_, far in tried]))[0],
-        "far_high": decades(np.concatenate([far for *_, far in tried]))[1],
+        "far_low": far_low,
+        "far_high": far_high,
         "program_label": "the program's time step, %g" % rod.time,
         "limit_label": "this grid's limit, %g" % stability.shown_limit(rod)[1],
         "half_label": "mnoj = 1/2, %g" % half,
-        "closeup_note": "; ".join(notes),
+        "closeup_note": "\n".join(notes),
         "Tmin": rod.Tmin,
         "Tmax": rod.Tmax,
-        "profile_note": "not drawn, having left this range: %s" % ", ".join(left) if left else "",
+        "closeup_low": CLOSEUP[0],
+        "closeup_high": CLOSEUP[1],
+        "distance_key": "time step" if any(arrays["distance_label"]) else "",
+        "distance_note": ""
+        if any(arrays["distance_label"])
+        else "nothing to draw:\nevery run is on the straight line throughout",
     }
-    return panels, settings, {"run_label": [label for label, *_ in tried], "drawn_mode": drawn}
+    return panels, settings, arrays
 
 
 def convergence(rod):
@@ -384,22 +499,31 @@ def convergence(rod):
         (x0, y0), x1 = points[np.argmin(points[:, 0])], points[:, 0].max()
         return [np.array([(x0, y0 / 3), (x1, y0 / 3 * (x1 / x0) ** slope)])]
 
-    def note(found, what):
-        """What a panel cannot show: its runs that are unstable, or whose difference is below rounding."""
+    def titled(title, points):
+        """A line's title in the key, or none where it has no point to draw."""
+        return title if np.isfinite(points).any() else ""
+
+    def fate(found):
+        """What a line cannot show: how many of its runs are unstable, and how many are below
+        rounding, as "2 of 5 unstable, 3 below rounding"; or nothing."""
         unstable = sum(d is None for _, _, d in found)
         empty = sum(d is not None and d <= exact.rounding(rod) for _, _, d in found)
-        return "; ".join(
-            [
-                "%d of the %d %s %s unstable"
-                % (unstable, len(found), what, "is" if unstable == 1 else "are")
-            ]
-            * bool(unstable)
-            + [
-                "%d of the %d %s below rounding"
-                % (empty, len(found), "is" if empty == 1 else "are")
-            ]
-            * bool(empty)
-        )
+        counts = [
+            "%d %s" % (k, word)
+            for k, word in ((unstable, "unstable"), (empty, "below rounding"))
+            if k
+        ]
+        # The first count out of how many.
+        return ", ".join(counts).replace(" ", " of %d " % len(found), 1)
+
+    def note(lines):
+        """A panel's note: what each of its LINES, (name, points, runs), cannot show, a fate that
+        they share said once, under "nothing to draw" where none of them has a point."""
+        fates = [(name, fate(found)) for name, _, found in lines]
+        if len(fates) > 1 and len({said for _, said in fates}) == 1:
+            fates = [("each mnoj", fates[0][1])]
+        drawn = any(np.isfinite(points).any() for _, points, _ in lines)
+        return "\n".join(["nothing to draw:"] * (not drawn) + ["%s: %s" % f for f in fates if f[1]])
 
     grids, sixths, times = (
         refinement.grids(rod),
@@ -424,13 +548,15 @@ def convergence(rod):
         "title": "How the difference from the heat equation shrinks as the grid is refined, at t = %g\n"
         "{/*0.8 a rod of %d nodes at first, spacing L = %g, time step %g, mnoj = %g}"
         % (rod.steps * rod.time, rod.N, rod.L, rod.time, rod.mnoj),
-        "program_label": "the program's mnoj, %g" % rod.mnoj,
-        "sixth_label": "mnoj = 1/6, at t = %g" % refinement.moment(sixths),
-        "spacing_note": "\n".join(
-            filter(None, [note(grids, "grids at the program's mnoj"), note(sixths, "grids at 1/6")])
+        "program_label": titled("the program's mnoj, %g" % rod.mnoj, program),
+        "sixth_label": titled("mnoj = 1/6, at t = %g" % refinement.moment(sixths), sixth),
+        "spacing_guide_label": titled("slope 2", panels["spacing_guide"][0]),
+        "spacing_note": note(
+            [("the program's mnoj", program, grids), ("mnoj = 1/6", sixth, sixths)]
         ),
-        "time_note": note(times, "time steps"),
-        "time_label": "time step halved",
+        "time_note": note([("time steps", time, times)]),
+        "time_label": titled("time step halved", time),
+        "time_guide_label": titled("slope 1", panels["time_guide"][0]),
         "spacing_low": spacing_low,
         "spacing_high": spacing_high,
         "spacing_left": spacing_left,
