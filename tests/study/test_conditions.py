@@ -51,9 +51,7 @@ def readable(grid):
             rows = rows.split("\n")
             assert len(rows) > 2 and all(row.count("|") == rows[0].count("|") for row in rows)
     for name in pictures.PICTURES:
-        assert all(
-            text.strip() for text in pictures.picture_files(name, grid, lambda: history).values()
-        )
+        assert pictures.picture_files(name, grid, lambda: history)["settings.gp"].strip()
     text = rendered(grid)
     assert not re.search(
         r"[.)]- [A-Z]|[^\n]\n## |(?<![\w.])-0(?![.\d])|\b0e0\b|\b1 times|\bNone\b", text

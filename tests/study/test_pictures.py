@@ -27,7 +27,7 @@ RODS = {
     "above the limit": 0,
     "grown beyond a double": 0,
     "six thousand steps": 0,
-    "a thousand nodes": 2,
+    "eleven hundred nodes": 2,
     "the start at an end, a thousand nodes": 1,
 }
 EDGES = dict(EDGES, **{"the start at an end, a thousand nodes": dict(N=1000, Tstart=100.0)})
