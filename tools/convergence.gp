@@ -1,6 +1,6 @@
 # Draws how the difference from the heat equation shrinks as the grid is refined, from the data
 # files that `build/study picture convergence` writes into the folder it runs this script in;
-# every number comes from them and from settings.gp. Left: against the spacing, mnoj kept.
+# every number comes from them and from settings.gp. Left: against the spacing, r kept.
 # Right: against the time step alone. See docs/analysis.md, "Refinement".
 
 load "settings.gp"
@@ -14,7 +14,7 @@ set format y "10^{%T}"
 set grid
 set key top left font ",11" spacing 1.1 samplen 2 box opaque
 
-set title "Against the spacing, mnoj kept"
+set title "From the heat equation, against the spacing, r kept" font ",12"
 set xlabel "spacing L"
 set ylabel "largest difference"
 set xrange [spacing_left:spacing_right]
@@ -31,7 +31,7 @@ plot "program.dat" using 1:2 with linespoints pointtype 7 linecolor rgb "#0072B2
      "spacing_guide.dat" using 1:2 with lines dashtype 2 linecolor "gray40" title spacing_guide_label
 
 set label 1 time_note at graph 0.97, graph 0.13 right font ",10"
-set title "Against the time step alone, spacing kept"
+set title "From the grid's own solution continuous in time" font ",12"
 set xlabel "time step"
 set ylabel "largest difference"
 set xrange [time_left:time_right]

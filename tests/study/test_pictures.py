@@ -198,7 +198,7 @@ def test_the_stability_picture(name):
     assert inside(factors, np.concatenate(lines)[:, 1])
     assert "mode %d" % grid.interior in closeup["title"]
     assert "after %d steps" % stability.AFTER in profiles["title"]
-    ((_, half),) = curves(closeup, r"mnoj = 1/2, .*")
+    ((_, half),) = curves(closeup, r"r = 1/2, .*")
     assert grid.factor_for(half[0, 0]) == pytest.approx(0.5)
     # The rod under each time step tried, after some steps and over many: the program's stepping,
     # on a scale that holds the ends and the start, and clipped to it where it leaves, named there.
@@ -279,7 +279,7 @@ def test_the_convergence_picture(name):
             assert np.log(y1 / y0) / np.log(x1 / x0) == pytest.approx(slope)
     # What both lines of a panel cannot show, it says once.
     if fates[0] == fates[1] != (0, 0):
-        assert any("each mnoj" in note for note in spacing["labels"])
+        assert any("each r" in note for note in spacing["labels"])
     for panel in panels:
         empty = not any(np.isfinite(points).any() for _, points in panel["curves"])
         assert empty == any(note.startswith("nothing to draw") for note in panel["labels"])

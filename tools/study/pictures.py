@@ -271,7 +271,7 @@ def temperature(rod, history):
         point_note = "" if moved else "no interior node moves from the start"
     settings = {
         "title": "Heat conduction along a rod of %d nodes, ends held at %g and %g\n{/*0.8 spacing L = %g, time step %g, "
-        "mnoj = time step * K / (C L^2) = %g}"
+        "r = time step * K / (C L^2) = %g}"
         % (rod.N, rod.Tmin, rod.Tmax, rod.L, rod.time, rod.mnoj),
         "map_title": "Every step"
         + (
@@ -411,7 +411,7 @@ def stability_picture(rod):
         if apart < 0.005
         else []
     ) + (
-        ["the limit lies within %.2g of mnoj = 1/2" % (limit - half)]
+        ["the limit lies within %.2g of r = 1/2" % (limit - half)]
         if limit - half < 0.005 * (near_to - near_from)
         else []
     )
@@ -444,7 +444,7 @@ def stability_picture(rod):
     far_low, far_high = decades(np.concatenate([far for *_, far in tried]))
     settings = {
         "title": "Where the scheme stops being stable on a rod of %d nodes\n{/*0.8 spacing L = %g; each step multiplies "
-        "grid mode j by g_j = 1 - 4 mnoj sin^2(j {/Symbol p} / %d), mnoj = time step * K / (C L^2)}"
+        "grid mode j by g_j = 1 - 4 r sin^2(j {/Symbol p} / %d), r = time step * K / (C L^2)}"
         % (rod.N, rod.L, 2 * rod.M),
         "modes": modes,
         "closest": closest,
@@ -463,7 +463,7 @@ def stability_picture(rod):
         "far_high": far_high,
         "program_label": "the program's time step, %g" % rod.time,
         "limit_label": "this grid's limit, %g" % stability.shown_limit(rod)[1],
-        "half_label": "mnoj = 1/2, %g" % half,
+        "half_label": "r = 1/2, %g" % half,
         "closeup_note": "\n".join(notes),
         "Tmin": rod.Tmin,
         "Tmax": rod.Tmax,
@@ -478,7 +478,7 @@ def stability_picture(rod):
 
 
 def convergence(rod):
-    """The convergence picture's lines: the largest difference against the spacing, mnoj kept
+    """The convergence picture's lines: the largest difference against the spacing, r kept
     at the program's and at 1/6, and against the time step alone, with guide lines of slope 2
     and 1 through each panel's finest point."""
 
@@ -521,7 +521,7 @@ def convergence(rod):
         they share said once, under "nothing to draw" where none of them has a point."""
         fates = [(name, fate(found)) for name, _, found in lines]
         if len(fates) > 1 and len({said for _, said in fates}) == 1:
-            fates = [("each mnoj", fates[0][1])]
+            fates = [("each r", fates[0][1])]
         drawn = any(np.isfinite(points).any() for _, points, _ in lines)
         return "\n".join(["nothing to draw:"] * (not drawn) + ["%s: %s" % f for f in fates if f[1]])
 
@@ -545,15 +545,13 @@ def convergence(rod):
     spacing_left, spacing_right = decades(np.array([grid.L for grid, _, _ in sixths]))
     time_left, time_right = decades(np.array([run.time for run, _, _ in times]))
     settings = {
-        "title": "How the difference from the heat equation shrinks as the grid is refined, at t = %g\n"
-        "{/*0.8 a rod of %d nodes at first, spacing L = %g, time step %g, mnoj = %g}"
+        "title": "How the largest difference shrinks as the grid is refined, at t = %g\n"
+        "{/*0.8 a rod of %d nodes at first, spacing L = %g, time step %g, r = %g}"
         % (rod.steps * rod.time, rod.N, rod.L, rod.time, rod.mnoj),
-        "program_label": titled("the program's mnoj, %g" % rod.mnoj, program),
-        "sixth_label": titled("mnoj = 1/6, at t = %g" % refinement.moment(sixths), sixth),
+        "program_label": titled("the program's r, %g" % rod.mnoj, program),
+        "sixth_label": titled("r = 1/6, at t = %g" % refinement.moment(sixths), sixth),
         "spacing_guide_label": titled("slope 2", panels["spacing_guide"][0]),
-        "spacing_note": note(
-            [("the program's mnoj", program, grids), ("mnoj = 1/6", sixth, sixths)]
-        ),
+        "spacing_note": note([("the program's r", program, grids), ("r = 1/6", sixth, sixths)]),
         "time_note": note([("time steps", time, times)]),
         "time_label": titled("time step halved", time),
         "time_guide_label": titled("slope 1", panels["time_guide"][0]),
