@@ -14,7 +14,7 @@ import numpy as np
 import pytest
 from conftest import EDGES, HEAT, LIMIT, STORED, STUDY, based, drawn, legible, run
 
-from study import exact, pictures, report, scheme, stability, tables
+from study import drawing, exact, pictures, report, scheme, stability, tables
 
 # Rods whose pictures are drawn here, and the close-ups each shows: the stored one's shape and the
 # edges where panels change.
@@ -320,7 +320,7 @@ def test_every_picture_drawn_whole(work):
     path = os.path.join(work, "stability.png")
     for grid, same in ((STORED, True), (based(N=STORED.N + 1), False)):
         files = pictures.picture_files("stability", grid, None)
-        assert (pictures.drawn_from(path) == pictures.digest("stability", files)) == same
+        assert (drawing.drawn_from(path) == drawing.digest("stability", files)) == same
 
 
 def test_a_refused_report_leaves_the_earlier_picture(work):

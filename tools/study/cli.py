@@ -8,7 +8,19 @@ import errno
 import os
 import signal
 
-from . import TOP, Refused, figures, forms, pictures, report, rod, schemes, stability, stops
+from . import (
+    TOP,
+    Refused,
+    drawing,
+    figures,
+    forms,
+    pictures,
+    report,
+    rod,
+    schemes,
+    stability,
+    stops,
+)
 from . import tables
 
 
@@ -72,7 +84,7 @@ def report_verb(options, grid, heat, given, tell):
 
 
 def picture(options, grid, heat, given, tell):
-    pictures.draw([(options.name, pictures.picture_files(options.name, grid, given), options.path)])
+    drawing.draw([(options.name, pictures.picture_files(options.name, grid, given), options.path)])
 
 
 def refresh(options, grid, heat, given, tell):

@@ -14,7 +14,7 @@ import tempfile
 
 import jinja2
 
-from . import Refused, figures, files, forms, pictures, report, stops
+from . import Refused, drawing, figures, files, forms, pictures, report, stops
 
 # Each document, and its template in docs/src/.
 DOCUMENTS = {
@@ -132,7 +132,7 @@ def stale_pictures(top, rod, heat):
     for name in pictures.PICTURES:
         drawn = pictures.picture_files(name, rod, lambda: report.read(rod, heat))
         path = os.path.join(top, "docs", name + ".png")
-        if pictures.drawn_from(path) != pictures.digest(name, drawn):
+        if drawing.drawn_from(path) != drawing.digest(name, drawn):
             found.append((name, drawn, path))
     return found
 
@@ -170,5 +170,5 @@ def refresh(top, rod, heat, check, tell, study):
     for path, text in stale:
         files.replace(os.path.join(top, path), text.encode())
         tell("refreshed %s\n" % path)
-    pictures.draw(drawn, lambda name: tell("refreshed docs/%s.png\n" % name))
+    drawing.draw(drawn, lambda name: tell("refreshed docs/%s.png\n" % name))
     return 0
