@@ -1,6 +1,6 @@
-"""The drawing: a picture's data written as files for gnuplot, gnuplot run on its script in
-tools/ in a temporary folder, several at once, and the PNG, which keeps a digest of what it is
-drawn from, put in place whole."""
+"""The drawing: the ranges and tics a panel shows, which every picture shares; a picture's data
+written as files for gnuplot, gnuplot run on its script in tools/ in a temporary folder, several
+at once, and the PNG, which keeps a digest of what it is drawn from, put in place whole."""
 
 import hashlib
 import math
@@ -12,7 +12,45 @@ import subprocess
 import tempfile
 import zlib
 
+import numpy as np
+
 from . import TOOLS, Refused, files, stops
+
+
+def thinned(count, across):
+    """A step between labels that leaves at most about ACROSS of COUNT, in 1, 2, 5, 10, 20 ..."""
+    return next(
+        unit
+        for unit in (10**e * m for e in range(12) for m in (1, 2, 5))
+        if unit >= count / across
+    )
+
+
+def span(values, around):
+    """The range a panel shows, padded by a twentieth: the values AROUND, which must show, and
+    VALUES where none lies further out than the span of AROUND again; else AROUND alone. And
+    whether some of VALUES are left out."""
+    low, high = min(around), max(around)
+    reach = (high - low) or max(abs(low), 1)
+    whole = (
+        bool(np.isfinite(values).all())
+        and low - reach <= values.min()
+        and values.max() <= high + reach
+    )
+    if whole:
+        low, high = min(low, values.min()), max(high, values.max())
+    pad = (high - low) / 20 or 1
+    return low - pad, high + pad, not whole
+
+
+def decades(values, above=0):
+    """The whole powers of ten around the positive finite VALUES, with ABOVE more decades above."""
+    values = values[np.isfinite(values) & (values > 0)]
+    if not len(values):
+        return 0.1, 10.0 ** (1 + above)
+    return 10.0 ** math.floor(math.log10(values.min())), 10.0 ** (
+        math.ceil(math.log10(values.max())) + above
+    )
 
 
 def gnuplot_value(value):

@@ -26,42 +26,6 @@ STOPS = [
 ]
 
 
-def thinned(count, across):
-    """A step between labels that leaves at most about ACROSS of COUNT, in 1, 2, 5, 10, 20 ..."""
-    return next(
-        unit
-        for unit in (10**e * m for e in range(12) for m in (1, 2, 5))
-        if unit >= count / across
-    )
-
-
-def span(values, around):
-    """The range a panel shows, padded by a twentieth: the values AROUND, which must show, and
-    VALUES where none lies further out than the span of AROUND again; else AROUND alone. And
-    whether some of VALUES are left out."""
-    low, high = min(around), max(around)
-    reach = (high - low) or max(abs(low), 1)
-    whole = (
-        bool(np.isfinite(values).all())
-        and low - reach <= values.min()
-        and values.max() <= high + reach
-    )
-    if whole:
-        low, high = min(low, values.min()), max(high, values.max())
-    pad = (high - low) / 20 or 1
-    return low - pad, high + pad, not whole
-
-
-def decades(values, above=0):
-    """The whole powers of ten around the positive finite VALUES, with ABOVE more decades above."""
-    values = values[np.isfinite(values) & (values > 0)]
-    if not len(values):
-        return 0.1, 10.0 ** (1 + above)
-    return 10.0 ** math.floor(math.log10(values.min())), 10.0 ** (
-        math.ceil(math.log10(values.max())) + above
-    )
-
-
 def colour_map(change):
     """The colour of each cell, the signed square root of its change from the start, so that small
     changes still show; the palette's stops that its range reaches, with white at no change, and
@@ -174,9 +138,9 @@ def temperature(rod, history):
     moved, spans = moving(rod, history)
     closeup_points, closeup_lines = closeups(rod, spans, shown, profiles)
     widest = max([last - first + 1 for first, last in spans], default=1)
-    low, high, clipped = span(shown_rows, rod.range)
+    low, high, clipped = drawing.span(shown_rows, rod.range)
     reach = rod.range[1] - rod.range[0] or 1
-    difference_low, difference_high, _ = span(
+    difference_low, difference_high, _ = drawing.span(
         found.rows,
         [-reach, reach] if clipped else [min(0, found.rows.min()), max(0, found.rows.max())],
     )
@@ -264,20 +228,20 @@ def temperature(rod, history):
         "length": rod.length,
         "spacing": rod.L,
         "point_size": min(1.1, 40 / rod.N),
-        "node_tics": thinned(rod.N, 20),
-        "position_tics": 2 * thinned(rod.N, 20) * rod.L,
+        "node_tics": drawing.thinned(rod.N, 20),
+        "position_tics": 2 * drawing.thinned(rod.N, 20) * rod.L,
         "low": low,
         "high": high,
         "difference_low": difference_low,
         "difference_high": difference_high,
         "steps": rod.steps,
-        "step_tics": thinned(rod.steps, 10),
+        "step_tics": drawing.thinned(rod.steps, 10),
         "logarithmic": int(logarithmic),
         "point_note": point_note,
         "clipped_note": leaves + difference_missing if clipped else sliver,
         "windows": len(spans),
         "window_point_size": min(1.1, 40 / widest),
-        "window_tics": thinned(widest, 6),
+        "window_tics": drawing.thinned(widest, 6),
         "palette": palette,
         "colour_low": colour_low,
         "difference_note": ""
@@ -379,7 +343,7 @@ def stability_picture(rod):
     tried = runs(rod)
     # The panel spans the ends, the start and the runs that stay near them; a run that leaves is
     # drawn clipped to it.
-    low, high, _ = span(
+    low, high, _ = drawing.span(
         np.concatenate([profile for label, profile, _, _ in tried if "above" not in label]),
         rod.range,
     )
@@ -420,21 +384,21 @@ def stability_picture(rod):
         "drawn_mode": drawn,
         **leaving(tried, low, high, rod.M),
     }
-    far_low, far_high = decades(np.concatenate([far for *_, far in tried]))
+    far_low, far_high = drawing.decades(np.concatenate([far for *_, far in tried]))
     settings = {
         "title": "Where the scheme stops being stable on a rod of %d nodes\n{/*0.8 spacing L = %g; each step multiplies "
         "grid mode j by g_j = 1 - 4 r sin^2(j {/Symbol p} / %d), r = time step * K / (C L^2)}"
         % (rod.N, rod.L, 2 * rod.M),
         "modes": modes,
         "closest": closest,
-        "mode_tics": thinned(modes, 10),
+        "mode_tics": drawing.thinned(modes, 10),
         "axis_end": end,
         "near_from": near_from,
         "near_to": near_to,
         "after": stability.AFTER,
         "runs": stability.RUNS,
         "last_node": rod.M,
-        "node_tics": thinned(rod.N, 10),
+        "node_tics": drawing.thinned(rod.N, 10),
         "low": low,
         "high": high,
         "point_size": min(1, 40 / rod.N),
@@ -517,12 +481,14 @@ def convergence(rod):
         "time_guide": guide(time, 1),
         "spacing_guide": guide(program if np.isfinite(program).sum() > 2 else sixth, 2),
     }
-    spacing_low, spacing_high = decades(
+    spacing_low, spacing_high = drawing.decades(
         np.concatenate((program[:, 1], sixth[:, 1], panels["spacing_guide"][0][:, 1])), 1
     )
-    time_low, time_high = decades(np.concatenate((time[:, 1], panels["time_guide"][0][:, 1])), 1)
-    spacing_left, spacing_right = decades(np.array([grid.L for grid, _, _ in sixths]))
-    time_left, time_right = decades(np.array([run.time for run, _, _ in times]))
+    time_low, time_high = drawing.decades(
+        np.concatenate((time[:, 1], panels["time_guide"][0][:, 1])), 1
+    )
+    spacing_left, spacing_right = drawing.decades(np.array([grid.L for grid, _, _ in sixths]))
+    time_left, time_right = drawing.decades(np.array([run.time for run, _, _ in times]))
     settings = {
         "title": "How the largest difference shrinks as the grid is refined, at t = %g\n"
         "{/*0.8 a rod of %d nodes at first, spacing L = %g, time step %g, r = %g}"
