@@ -295,7 +295,7 @@ def test_every_command_shown_prints_what_the_document_holds(repository):
         printed, said = process.communicate(timeout=LIMIT)
         assert (printed + said).decode() == output, command
     drawn = re.findall(
-        r"build/(\w+\.png)", " ".join(command for command, output in shown if not output)
+        r"build/([\w-]+\.png)", " ".join(command for command, output in shown if not output)
     )
     assert sorted(os.listdir(os.path.join(repository, "build"))) == sorted(
         ["heat", "study"] + drawn

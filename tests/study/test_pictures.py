@@ -14,7 +14,17 @@ import numpy as np
 import pytest
 from conftest import EDGES, HEAT, LIMIT, STORED, STUDY, based, drawn, legible, run
 
-from study import drawing, exact, pictures, report, scheme, stability, tables
+from study import (
+    drawing,
+    exact,
+    pictures,
+    report,
+    scheme,
+    scheme_pictures,
+    schemes,
+    stability,
+    tables,
+)
 
 # Rods whose pictures are drawn here, and the close-ups each shows: the stored one's shape and the
 # edges where panels change.
@@ -30,7 +40,13 @@ RODS = {
     "eleven hundred nodes": 2,
     "the start at an end, a thousand nodes": 1,
 }
-EDGES = dict(EDGES, **{"the start at an end, a thousand nodes": dict(N=1000, Tstart=100.0)})
+EDGES = dict(
+    EDGES,
+    **{
+        "the start at an end, a thousand nodes": dict(N=1000, Tstart=100.0),
+        "the start at the other end": dict(Tstart=400.0),
+    },
+)
 
 
 def curves(panel, pattern):
@@ -283,6 +299,136 @@ def test_the_convergence_picture(name):
     for panel in panels:
         empty = not any(np.isfinite(points).any() for _, points in panel["curves"])
         assert empty == any(note.startswith("nothing to draw") for note in panel["labels"])
+
+
+def one_step(grid, name, r, j):
+    """Grid mode J's factor over one step of NAME at r, from the scheme's own stepping applied to
+    the mode alone, its new value over its old where it is largest: FTCS as the program steps it,
+    about the straight line; Rannacher's start as the first step of Crank-Nicolson after it."""
+    mode = np.sin(j * np.pi * np.arange(1, grid.M) / grid.M)
+    if name == "ftcs":
+        new = scheme.stepped(grid, 1, r, start=grid.line[1:-1] + mode)[0] - grid.line[1:-1]
+    else:
+        new = schemes.step(name, r, 0, mode, lambda k: schemes.implicit(grid, k))
+    at = np.argmax(np.abs(mode))
+    return new[at] / mode[at]
+
+
+@pytest.mark.parametrize(
+    "name", ["the tests' own", "three nodes", "above the limit", "eleven hundred nodes"]
+)
+def test_the_schemes_factor_picture(name):
+    """A panel an r, from the program's to 10: each line at each marked mode, and the mark on it,
+    is one step of the scheme applied to that grid mode alone, the heat equation's the decay of
+    that sine over the step; FTCS's fall below -1 is said where it is."""
+    grid = based(**EDGES[name])
+    panels = drawn("schemes-factors", grid)
+    legible(panels)
+    shown = sorted((grid.mnoj, 0.5, 2, 10))
+    assert len(panels) == 4
+    for panel, r in zip(panels, shown):
+        assert panel["title"].startswith("r = %g" % r) and panel["range"]["y"] == (-1.1, 1.1)
+        lines, marks = panel["curves"][:6], panel["curves"][6:]
+        j = marks[0][1][:, 0]
+        assert {1, grid.M - 1} <= set(j) and len(j) == min(40, grid.M - 1) and (j % 1 == 0).all()
+        heat = np.exp(-grid.a * (j * np.pi / grid.length) ** 2 * grid.step_for(r))
+        names = ("ftcs", "btcs", "cn", "cn-rannacher", "tr-bdf2")
+        stepped = [[one_step(grid, n, r, m) for m in j] for n in names]
+        for true, (_, line), (_, mark) in zip([heat, *np.array(stepped)], lines, marks):
+            at = np.isin(line[:, 0], j)
+            close(line[at], mark)
+            close(mark[:, 1], true)
+        unstable = one_step(grid, "ftcs", r, grid.M - 1) < -1
+        assert unstable == any("FTCS unstable" in label for label in panel["labels"])
+    assert [title for title, _ in panels[0]["curves"][:6]] == [
+        "the heat equation, exp(-{/Symbol l}_j dt)",
+        "FTCS",
+        "BTCS",
+        "Crank-Nicolson",
+        "Rannacher's start, a step of two BTCS half steps",
+        "TR-BDF2",
+    ]
+
+
+@pytest.mark.parametrize(
+    "name",
+    [
+        "the tests' own",
+        "three nodes",
+        "ends below zero",
+        "both ends equal",
+        "the start on the line",
+        "the start at an end",
+        "the start at the other end",
+        "the start at an end, a thousand nodes",
+    ],
+)
+def test_the_schemes_start_picture(name):
+    """At r = 10: the rod after each of the first steps, close up next to an end that jumps where
+    the rod is long, and that node's history, each the scheme's own stepping."""
+    grid = based(**EDGES[name])
+    panels = drawn("schemes-start", grid)
+    legible(panels)
+    *profiles, history = panels
+    node = int(re.match(r"Node (\d+)'s temperature at each step", history["title"]).group(1))
+    end = grid.Tmin if node == 1 else grid.Tmax
+    assert node in (1, grid.M - 1) and (end != grid.Tstart or grid.Tmin == grid.Tmax)
+    assert "node %d, held at %g" % (0 if node == 1 else grid.M, end) in dict(history["curves"])
+    steps = [schemes.stepped(grid, n, 20, 10) for n in scheme_pictures.STARTED]
+    for panel, n in zip(profiles, (1, 2, 3)):
+        assert panel["title"].startswith("Temperature after step %d" % n)
+        for each, (_, points) in zip(steps, panel["curves"]):
+            nodes = points[:, 0].astype(int)
+            np.testing.assert_array_equal(np.diff(nodes), 1)
+            assert {node, 0 if node == 1 else grid.M} <= set(nodes)
+            assert len(nodes) == grid.N or len(nodes) <= 30
+            close(points[:, 1], np.concatenate(([grid.Tmin], each[n - 1], [grid.Tmax]))[nodes])
+        assert inside(panel, np.array(grid.range))
+    for each, (_, points) in zip(steps, history["curves"]):
+        np.testing.assert_array_equal(points[:, 0], np.arange(21))
+        close(points[:, 1], np.concatenate(([grid.Tstart], each[:, node - 1])))
+    assert ("the start is on the straight line" in " ".join(profiles[0]["labels"])) == (
+        not grid.start_distance
+    )
+
+
+@pytest.mark.parametrize(
+    "name", ["the tests' own", "three nodes", "the start on the line", "both ends equal"]
+)
+def test_the_schemes_cost_picture(name):
+    """On log-log axes, each scheme's runs of the cost table's sweep: its arithmetic a node and
+    its difference from the heat equation, the fewest steps' checked by stepping; FTCS's only to
+    this grid's limit, and the counts stated."""
+    grid = based(**EDGES[name])
+    (panel,) = drawn("schemes-cost", grid)
+    legible([panel])
+    assert panel["log"] == {"x", "y"}
+    t = schemes.moments(grid)[-1]
+    heat = exact.solution(grid, grid.x, t)
+    found = schemes.costs(grid)
+    for scheme_name, (title, points) in zip(schemes.NAMES, panel["curves"]):
+        runs = [(n, ops, d) for n, ops, d in found[scheme_name] if d > exact.rounding(grid)]
+        given = np.array([(ops, d) for _, ops, d in runs]).reshape(-1, 2)
+        close(points[np.isfinite(points[:, 0])], given)
+        assert bool(title) == bool(runs) and inside(panel, given[:, 1])
+        assert inside(panel, given[:, 0], "x")
+        # The run of fewest steps, where they are few, stepped, against the heat equation.
+        if runs and runs[0][0] <= 1000:
+            n, _, d = runs[0]
+            stepped = schemes.stepped(grid, scheme_name, n, grid.factor_for(t / n))[-1]
+            assert d == pytest.approx(np.abs(stepped - heat).max(), rel=1e-6)
+    # FTCS's runs are the others' step counts within this grid's limit, and stop there.
+    within = [n for n, _, _ in found["btcs"] if grid.factor_for(t / n) <= grid.limit]
+    assert [n for n, _, _ in found["ftcs"]] == within and len(within) < len(found["btcs"])
+    assert (
+        not grid.start_distance
+        or "limit, r = %g" % stability.shown_limit(grid)[0] in panel["curves"][0][0]
+    )
+    said = "%d operations for an explicit step, %d for a Thomas solve, %d for TR-BDF2's weighing"
+    assert said % (schemes.EXPLICIT, schemes.SOLVE, schemes.WEIGH) in panel["title"]
+    assert any("not drawn" in label for label in panel["labels"]) == (
+        not all(title for title, _ in panel["curves"])
+    )
 
 
 def test_every_picture_drawn_whole(work):

@@ -6,7 +6,17 @@ import math
 
 import numpy as np
 
-from . import accuracy, drawing, exact, forms, refinement, report, scheme, stability
+from . import (
+    accuracy,
+    drawing,
+    exact,
+    forms,
+    refinement,
+    report,
+    scheme,
+    scheme_pictures,
+    stability,
+)
 
 # The stability picture's close-up of |g| around 1.
 CLOSEUP = (0.9, 1.1)
@@ -524,4 +534,7 @@ PICTURES = {
     "temperature": (temperature, True),
     "stability": (stability_picture, False),
     "convergence": (convergence, False),
+    "schemes-factors": (scheme_pictures.factor_picture, False),
+    "schemes-start": (scheme_pictures.start_picture, False),
+    "schemes-cost": (scheme_pictures.cost_picture, False),
 }

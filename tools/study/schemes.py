@@ -245,6 +245,8 @@ def orders(rod):
 EXPLICIT, SOLVE, WEIGH = 4, 8, 2
 # The time steps a run's cost is tried at, from r = 1/100 to 1000, evenly on a logarithmic scale.
 SWEEP = np.geomspace(0.01, 1000, 51)
+# The most steps of a run of the sweep.
+SWEEP_MOST = 10**6
 
 
 def operations(name, steps):
@@ -269,7 +271,7 @@ def costs(rod):
         runs = []
         for n in sorted({max(1, math.ceil(t / rod.step_for(r))) for r in SWEEP}):
             r = rod.factor_for(t / n)
-            if n <= 10**6 and (name != "ftcs" or r <= rod.limit):
+            if n <= SWEEP_MOST and (name != "ftcs" or r <= rod.limit):
                 d = float(np.abs(closed_form(rod, name, [n], r)[0] - u).max())
                 runs.append((n, operations(name, n), d))
         found[name] = runs
