@@ -3,7 +3,7 @@ them: a figure is a number (or a list of them), a condition a truth the template
 sentences by."""
 
 from . import accuracy, aliasing, exact, family, jumps, modified, norms, refinement, report
-from . import rod, schemes, settling, sources, stability, transient
+from . import rod, scheme_pictures, schemes, settling, sources, stability, transient
 
 SUBJECTS = (
     rod.figures,
@@ -21,6 +21,7 @@ SUBJECTS = (
     transient.figures,
     modified.figures,
     schemes.figures,
+    scheme_pictures.figures,
 )
 
 

@@ -176,3 +176,20 @@ def cost_picture(rod):
     keys = ["" if n in empty else limit if n == "ftcs" else LABELS[n] for n in schemes.NAMES]
     settings["keyed"] = int(any(keys))
     return {"costs": points}, settings, {"key": keys}
+
+
+def figures(rod):
+    """What the documents say of the pictures: the factor picture's r besides the program's and
+    the most modes it marks; the start picture's r, steps, node and close-up; the cost picture's
+    moment."""
+    return {
+        "factor_r": list(FACTOR_R),
+        "marked_most": MARKED,
+        "start_r": LARGE,
+        "start_steps": list(AFTER),
+        "history_steps": HISTORY,
+        "history_node": history_node(rod),
+        "whole_most": WHOLE,
+        "closeup_nodes": CLOSEUP,
+        "cost_time": schemes.moments(rod)[-1],
+    }
