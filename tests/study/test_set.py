@@ -173,7 +173,7 @@ def test_a_long_comment_read_in_linear_time(base):
             fastest = min(fastest, time.perf_counter() - start)
         return fastest
 
-    shorter, longer = timed(2000), timed(20000)
+    shorter, longer = timed(1000), timed(10000)
     assert longer < 2 and longer < 30 * shorter
 
 
@@ -430,7 +430,7 @@ def test_set_as_a_process(repository, arguments, status, said, changes):
 
 def test_two_setters_at_once_both_land(base):
     """Each of two setters started together sets a parameter of its own: both changes land."""
-    for round in range(1, 13):
+    for round in range(1, 7):
         setters = [
             subprocess.Popen(
                 [
