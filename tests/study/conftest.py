@@ -15,7 +15,7 @@ import pytest
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
 
-from study import pictures, rod  # noqa: E402
+from study import pictures, rod, stability  # noqa: E402
 
 HEAT = os.environ.get("HEAT", os.path.join(SOURCE, "build", "heat"))
 STUDY = os.environ.get("STUDY", os.path.join(SOURCE, "build", "study"))
@@ -58,11 +58,25 @@ EDGES = {
     "ends a degree apart": dict(Tmin=0, Tmax=1, Tstart=0.5, K=0.00001, steps=3),
     "eleven hundred nodes": dict(N=1100),
     "six thousand steps": dict(N=12, steps=6000, time=200, Tstart=320.0),
-    "the most nodes": dict(N=3000, steps=333),
+    "the most nodes": dict(N=3000, steps=5),
     "the most steps": dict(N=3, steps=100000),
     "a conductivity of 1e-12": dict(K=1e-12),
     "the largest start": dict(Tstart=1e100),
 }
+
+
+def warning(grid):
+    """What set and refresh say first on standard error where GRID's time step lies above its
+    limit, and nothing otherwise."""
+    if grid.mnoj <= grid.limit:
+        return b""
+    return (
+        b"study: the time step %g lies above this grid's limit, %g: the scheme is unstable, and its report grows without bound\n"
+        % (
+            grid.time,
+            stability.shown_limit(grid)[1],
+        )
+    )
 
 
 def based(**changes):

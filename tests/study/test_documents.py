@@ -10,7 +10,7 @@ import subprocess
 import sys
 
 import pytest
-from conftest import CXX, LIMIT, SOURCE, STORED, run, top_build
+from conftest import CXX, LIMIT, SOURCE, STORED, run, top_build, warning
 
 from study import Refused, documents
 
@@ -134,7 +134,7 @@ def test_the_documents_are_up_to_date(work):
         cwd=SOURCE,
         env=setup,
     )
-    if done.returncode or done.stdout or done.stderr:
+    if done.returncode or done.stdout or done.stderr != warning(STORED):
         pytest.fail(
             "status %d\n%s%s" % (done.returncode, done.stdout.decode(), done.stderr.decode()),
             pytrace=False,
@@ -155,7 +155,7 @@ def test_a_stale_document_shown_and_mended(repository):
     edited = contents(repository)
     done = study(repository, "refresh", "--check")
     diff = done.stdout.decode()
-    assert done.returncode == 1 and done.stderr == b""
+    assert done.returncode == 1 and done.stderr == warning(STORED)
     assert (
         "--- a/docs/analysis.md\n+++ b/docs/analysis.md\n" in diff
         and "\n-| `N` | | %d |" % (STORED.N + 1) in diff
@@ -223,7 +223,10 @@ def test_a_command_that_fails_stops_the_refresh(repository):
     for check, status in (([], 1), (["--check"], 2)):
         done = study(repository, "refresh", *check)
         assert (done.returncode, done.stdout) == (status, b"")
-        assert done.stderr == b"study: echo why >&2; exit 3 ended with status 3, not 0: why\n"
+        assert (
+            done.stderr
+            == warning(STORED) + b"study: echo why >&2; exit 3 ended with status 3, not 0: why\n"
+        )
     assert contents(repository) == before
 
 

@@ -431,8 +431,30 @@ def test_the_schemes_cost_picture(name):
     )
 
 
+@pytest.mark.parametrize("name", ["the tests' own", "above the limit", "the start on the line"])
+def test_the_transient_picture(name):
+    """The largest difference over the nodes and the one next to an end, against t on a log-log
+    scale, on the program's grid and the two finer ones with r kept: the scheme's closed form
+    against the heat equation at the steps drawn."""
+    grid = based(**EDGES[name])
+    panels = drawn("transient", grid)
+    legible(panels)
+    largest, near = panels
+    end = 0 if abs(grid.Tstart - grid.Tmin) >= abs(grid.Tstart - grid.Tmax) else -1
+    for k, ((_, top), (_, there)) in enumerate(zip(largest["curves"], near["curves"])):
+        fine = grid.with_grid(k, grid.time)
+        assert largest["log"] == near["log"] == {"x", "y"}
+        held = np.isfinite(top).all(axis=1)
+        for (t, size), (_, at_end) in list(zip(top[held], there[held]))[:: max(1, len(top) // 5)]:
+            n = round(t / fine.time)
+            d = scheme.closed_form(fine, [n])[0] - exact.solution(fine, fine.x, n * fine.time)
+            assert (size, at_end) == pytest.approx((np.abs(d).max(), abs(d[end])), rel=1e-8)
+    if grid.start_distance == 0:
+        assert any(note.startswith("nothing to draw") for note in largest["labels"])
+
+
 def test_every_picture_drawn_whole(work):
-    """All three at once, each over an earlier file: a whole PNG that keeps, in a text chunk of
+    """Every picture at once, each over an earlier file: a whole PNG that keeps, in a text chunk of
     its own, the digest of what it is drawn from, which another rod changes."""
     heat = run([HEAT]).stdout
     started = []

@@ -69,7 +69,7 @@ def short(lines):
     """The report cut after LINES lines, and why it is refused."""
     return (
         b"".join(line + b"\n" for line in LINES[:lines]),
-        "it ends after %s, not %d" % (forms.counted(lines, "line"), STORED.steps)
+        "it ends after %s, not {:,}".format(STORED.steps) % forms.counted(lines, "line")
         if lines
         else "no report on standard input",
     )
@@ -81,12 +81,13 @@ REFUSED = [
     (b"", "no report on standard input"),
     short(STORED.steps // 3),
     short(STORED.steps - 1),
-    (TEXT + LINES[0] + b"\n", "more than %d lines" % STORED.steps),
+    (TEXT + LINES[0] + b"\n", "more than {:,} lines".format(STORED.steps)),
     (b"\n" + TEXT, "line 1 is blank, and no report holds a blank line"),
     (b" \t\r\n" + TEXT, "line 1 is blank"),
     (
         respelt(LAST, 0, b"200 7"),
-        "line %d holds %d values, not %d" % (LAST, STORED.interior + 1, STORED.interior),
+        "line %d holds %s, not {:,}".format(STORED.interior)
+        % (LAST, forms.counted(STORED.interior + 1, "value")),
     ),
     (respelt(LAST, 0, b"abc"), "line %d holds a word that is not a number" % LAST),
     (respelt(LAST, 0, b"0x10"), "line %d holds a word that is not a number" % LAST),

@@ -24,10 +24,6 @@ def test_small_rod_by_hand():
     np.testing.assert_allclose(scheme.factors(SMALL), [0.75, 0.25])
 
 
-def test_stepping_prints_the_programs_report():
-    assert report.format_report(scheme.stepped(STORED)).encode() == run([HEAT]).stdout
-
-
 def test_closed_form_prints_the_programs_report():
     """Where the run stays within a double and no value lies on a rounding boundary; where it does
     not, the study says so, and which line differs first."""

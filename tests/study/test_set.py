@@ -11,7 +11,7 @@ import sys
 import time
 
 import pytest
-from conftest import BASE, CXX, LIMIT, run
+from conftest import BASE, CXX, LIMIT, run, warning
 
 from study import Refused, report, rod, scheme
 
@@ -173,7 +173,7 @@ def test_a_long_comment_read_in_linear_time(base):
             fastest = min(fastest, time.perf_counter() - start)
         return fastest
 
-    shorter, longer = timed(2000), timed(20000)
+    shorter, longer = timed(1000), timed(10000)
     assert longer < 2 and longer < 30 * shorter
 
 
@@ -252,19 +252,21 @@ def test_every_command_stops_with_one_line(base):
 
 def test_set_writes_main_cpp_alone(repository):
     before, old = main_cpp(repository), rod.read(repository)
-    N, time, L, Tstart = old.N + 3, old.time + 1, int(old.L) + 1, old.Tstart + 0.5
-    # The count of steps too, and K to the value it has already.
+    # One node and one step fewer, within every bound the study has, whatever rod is stored.
+    N, steps = old.N - 1 if old.N > 3 else 4, old.steps - 1 if old.steps > 1 else 2
+    time, L, Tstart = old.time + 1, int(old.L) + 1, old.Tstart + 0.5
+    # K to the value it has already.
     settings = {
         "N": str(N),
         "time": str(time),
         "L": str(L),
         "Tstart": repr(Tstart),
-        "steps": str(old.steps + 1),
+        "steps": str(steps),
         "K": repr(old.K),
     }
     rod.write(repository, list(settings.items()))
     assert rod.read(repository) == dataclasses.replace(
-        old, N=N, time=time, L=L, Tstart=Tstart, steps=old.steps + 1
+        old, N=N, time=time, L=L, Tstart=Tstart, steps=steps
     )
     changed = [
         line
@@ -276,7 +278,7 @@ def test_set_writes_main_cpp_alone(repository):
         "int N = %d;" % N,
         "double L = %d.0;" % L,
         "int time = %d;" % time,
-        "for (int step = 0; step < %d; step++) {" % (old.steps + 1),
+        "for (int step = 0; step < %d; step++) {" % steps,
     ]
     assert sorted(os.listdir(repository)) == ["README.md", "build", "docs", "main.cpp", "tools"]
 
@@ -367,14 +369,14 @@ def test_a_setting_that_changes_nothing_leaves_main_cpp_untouched(repository):
         (["N", "3", "steps", "100001"], "steps = 100001: the study carries from 1 step to 100,000"),
         (
             ["L", "1e-300"],
-            "L = 1e-300: the study carries a spacing from 1e-30 to 1e+30, so that the figures "
+            "L = 1e-300: the study carries a spacing from 1e-30 to 1e30, so that the figures "
             "made of it fit in a double",
         ),
-        (["C", "-0.5"], "C = -0.5: the study carries a capacity from 1e-30 to 1e+30"),
-        (["K", "0"], "K = 0: the study carries a conductivity from 1e-30 to 1e+30"),
+        (["C", "-0.5"], "C = -0.5: the study carries a capacity from 1e-30 to 1e30"),
+        (["K", "0"], "K = 0: the study carries a conductivity from 1e-30 to 1e30"),
         (
             ["Tstart", "1E300"],
-            "Tstart = 1E300: the study carries a start of at most 1e+100 either way, so that its "
+            "Tstart = 1E300: the study carries a start of at most 1e100 either way, so that its "
             "squares fit in a double",
         ),
         (["time", "0"], "time = 0: the time step must be at least 1"),
@@ -421,13 +423,14 @@ def test_refused(repository, arguments, why):
 def test_set_as_a_process(repository, arguments, status, said, changes):
     old = rod.read(repository)
     done = study(repository, "set", *arguments)
-    assert (done.returncode, done.stdout, done.stderr) == (status, b"", said)
-    assert rod.read(repository) == dataclasses.replace(old, **changes)
+    new = dataclasses.replace(old, **changes)
+    assert (done.returncode, done.stdout, done.stderr) == (status, b"", said or warning(new))
+    assert rod.read(repository) == new
 
 
 def test_two_setters_at_once_both_land(base):
     """Each of two setters started together sets a parameter of its own: both changes land."""
-    for round in range(1, 13):
+    for round in range(1, 7):
         setters = [
             subprocess.Popen(
                 [

@@ -6,6 +6,7 @@ import hashlib
 import math
 import os
 import re
+import secrets
 import shutil
 import struct
 import subprocess
@@ -150,27 +151,32 @@ def drawn_picture(drawer, folder, path):
 
 def draw(jobs, told=lambda name: None):
     """Draws each of JOBS, (name, files, path), all at once, in folders of their own within one
-    temporary folder that goes afterwards whatever happens; then replaces each earlier picture,
+    temporary folder that goes afterwards whatever happens, a stop during its removal too; then replaces each earlier picture,
     only once every new one is whole, and tells its NAME. Each picture keeps the digest of what it
     is drawn from."""
     if jobs and shutil.which("gnuplot") is None:
         raise Refused("gnuplot is needed to draw, and it is not installed")
     paths = [path for _, _, path in jobs]
+    # Named before it is made, so that the removal below knows it however early a stop comes.
+    private = os.path.join(tempfile.gettempdir(), "study.%s" % secrets.token_hex(4))
     try:
-        private = tempfile.TemporaryDirectory(prefix="study.")
-    except OSError as error:
-        raise Refused(
-            "cannot draw %s: no temporary folder: %s" % (", ".join(paths), error.strerror)
-        )
-    try:
-        with private, stops.children() as started:
-            folders = [os.path.join(private.name, str(k)) for k in range(len(jobs))]
+        try:
+            os.mkdir(private, 0o700)
+        except OSError as error:
+            raise Refused(
+                "cannot draw %s: no temporary folder: %s" % (", ".join(paths), error.strerror)
+            )
+        with stops.children() as started:
+            folders = [os.path.join(private, str(k)) for k in range(len(jobs))]
             drawers = [start(started, *job[:2], f, job[2]) for job, f in zip(jobs, folders)]
             drawings = [drawn_picture(*job) for job in zip(drawers, folders, paths)]
         for (name, drawn, path), png in zip(jobs, drawings):
             files.replace(path, tagged(png, digest(name, drawn)))
             told(name)
     finally:
-        # Once more where a stop cut the removal short: the stop is then on its way out already,
-        # and no later one can cut this.
-        private.cleanup()
+        try:
+            shutil.rmtree(private, ignore_errors=True)
+        finally:
+            # Once more where a stop cut the removal short: that stop is on its way out already,
+            # and no later one can cut this.
+            shutil.rmtree(private, ignore_errors=True)

@@ -16,6 +16,7 @@ from . import (
     scheme,
     scheme_pictures,
     stability,
+    transient,
 )
 
 # The stability picture's close-up of |g| around 1.
@@ -522,6 +523,72 @@ def convergence(rod):
     return panels, settings, {}
 
 
+def transient_picture(rod):
+    """The difference from the heat equation against t through the whole run, on the first three
+    grids of the family with r kept: its largest over the nodes, and its size at the node next to
+    the end with the larger jump; on log-log axes, with a guide line of slope -1 above the finest
+    grid's run, from its peak to its last point, as the law C dx^2 / t has it."""
+    shown = []
+    for grid, run in transient.runs(rod)[:3]:
+        if run is None:
+            shown.append((grid, None))
+            continue
+        steps, largest, _, _, near = run
+        held = largest > exact.rounding(rod)
+        t = steps * grid.time
+        shown.append(
+            (
+                grid,
+                (
+                    np.column_stack((t[held], largest[held])),
+                    np.column_stack((t, np.abs(near)))[held],
+                ),
+            )
+        )
+    drawn = [lines for _, lines in shown if lines is not None and len(lines[0])]
+    empty = [np.array([(math.nan, math.nan)])]
+    panels = {
+        "largest": [lines[0] if lines and len(lines[0]) else empty[0] for _, lines in shown],
+        "near": [lines[1] if lines and len(lines[1]) else empty[0] for _, lines in shown],
+        "guide": empty,
+    }
+    if drawn:
+        finest = drawn[-1][0]
+        (t1, d1), t0 = finest[-1], finest[np.argmax(finest[:, 1]), 0]
+        panels["guide"] = [np.array([(t0, d1 * 3 * t1 / t0), (t1, d1 * 3)])]
+    every = np.concatenate(
+        [block[:, 1] for block in panels["largest"] + panels["near"] + panels["guide"]]
+    )
+    times = np.concatenate([block[:, 0] for block in panels["largest"]])
+    low, high = drawing.decades(every, 1)
+    left, right = drawing.decades(times)
+    labels = [
+        "%d nodes, spacing %g" % (grid.N, grid.L) if lines is not None and len(lines[0]) else ""
+        for grid, lines in shown
+    ]
+    unstable = [grid.N for grid, lines in shown if lines is None]
+    faint = [grid.N for grid, lines in shown if lines is not None and not len(lines[0])]
+    notes = [
+        "%s: the grid%s of %s nodes" % (why, "s" * (len(grids) > 1), forms.listed(grids))
+        for why, grids in (("unstable", unstable), ("below rounding throughout", faint))
+        if grids
+    ]
+    notes[:0] = [] if drawn else ["nothing to draw:"]
+    settings = {
+        "title": "The difference from the heat equation through the whole run, r = %g kept\n"
+        "{/*0.8 on the program's grid of %d nodes and the grids of half and a quarter its spacing}"
+        % (rod.mnoj, rod.N),
+        "low": low,
+        "high": high,
+        "left": left,
+        "right": right,
+        "note": "\n".join(notes),
+        "keyed": int(bool(drawn)),
+        "guide_label": "slope -1, as C dx^2 / t" if drawn else "",
+    }
+    return panels, settings, {"grid_label": labels}
+
+
 def picture_files(name, rod, given):
     """The files the picture NAME is drawn from, for ROD; GIVEN() reads the report where the
     picture needs it."""
@@ -537,4 +604,5 @@ PICTURES = {
     "schemes-factors": (scheme_pictures.factor_picture, False),
     "schemes-start": (scheme_pictures.start_picture, False),
     "schemes-cost": (scheme_pictures.cost_picture, False),
+    "transient": (transient_picture, False),
 }

@@ -71,9 +71,9 @@ def read(rod, data):
         raise Refused("line %d is blank, and no report holds a blank line" % blank[0])
     if len(lines) != rod.steps:
         raise Refused(
-            "it ends after %s, not %d" % (forms.counted(len(lines), "line"), rod.steps)
+            "it ends after %s, not {:,}".format(rod.steps) % forms.counted(len(lines), "line")
             if len(lines) < rod.steps
-            else "more than %d lines" % rod.steps
+            else "more than {:,} lines".format(rod.steps)
         )
     rows = []
     for number, line in enumerate(lines, 1):
@@ -83,8 +83,8 @@ def read(rod, data):
             raise Refused("line %d holds a word that is not a number" % number)
         if len(row) != rod.interior:
             raise Refused(
-                "line %d holds %s, not %d"
-                % (number, forms.counted(len(row), "value"), rod.interior)
+                "line %d holds %s, not {:,}".format(rod.interior)
+                % (number, forms.counted(len(row), "value"))
             )
         low, high = rod.range
         if rod.averages and not (low <= row.min() and row.max() <= high):

@@ -208,27 +208,29 @@ def carried(rod, spelt):
             "Tstart",
             -HOTTEST,
             HOTTEST,
-            "the study carries a start of at most %g either way, so that its squares "
-            "fit in a double" % HOTTEST,
+            "the study carries a start of at most %s either way, so that its squares "
+            "fit in a double" % forms.plain(HOTTEST),
         ),
         (
             "L",
             SMALLEST,
             LARGEST,
-            "the study carries a spacing from %g to %g, so that the figures made of it fit "
-            "in a double" % (SMALLEST, LARGEST),
+            "the study carries a spacing from %s to %s, so that the figures made of it fit "
+            "in a double" % (forms.plain(SMALLEST), forms.plain(LARGEST)),
         ),
         (
             "C",
             SMALLEST,
             LARGEST,
-            "the study carries a capacity from %g to %g" % (SMALLEST, LARGEST),
+            "the study carries a capacity from %s to %s"
+            % (forms.plain(SMALLEST), forms.plain(LARGEST)),
         ),
         (
             "K",
             SMALLEST,
             LARGEST,
-            "the study carries a conductivity from %g to %g" % (SMALLEST, LARGEST),
+            "the study carries a conductivity from %s to %s"
+            % (forms.plain(SMALLEST), forms.plain(LARGEST)),
         ),
     ):
         if not low <= getattr(rod, name) <= high:
