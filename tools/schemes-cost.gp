@@ -23,9 +23,8 @@ set yrange [bottom:top]
 # the key.
 set key top right box opaque font ",11" samplen 2 spacing 1.1
 if (!keyed) { set key off }
-# A scheme with nothing to draw named at the foot on the left, in a box of its own.
-set style textbox opaque noborder
-set label 1 note at graph 0.03, graph 0.1 left front boxed font ",10"
+# A scheme with nothing to draw named at the top on the left, in the decade above every point.
+set label 1 note at graph 0.02, graph 0.95 left front font ",10"
 # The tests' hook, which a picture never defines: it has each panel write what it draws.
 if (exists("panel")) eval panel
 plot for [k = 1:|key|] "costs.dat" index k - 1 using 1:2 with linespoints linewidth 1.5 \

@@ -94,8 +94,10 @@ def start_picture(rod):
     )
     steps = np.arange(1, HISTORY + 1)
     runs = [schemes.closed_form(rod, name, steps, LARGE) for name in STARTED]
-    held = [np.full((HISTORY, 1), end) for end in (rod.Tmin, rod.Tmax)]
-    whole = [np.hstack((held[0], run, held[1])) for run in runs]
+    whole = [
+        np.pad(run, ((0, 0), (1, 1)), constant_values=((0, 0), (rod.Tmin, rod.Tmax)))
+        for run in runs
+    ]
     nodes = np.arange(first, last + 1)
     profiles = [np.column_stack([nodes] + [w[n - 1, nodes] for w in whole]) for n in AFTER]
     history = np.column_stack(
@@ -149,7 +151,7 @@ def cost_picture(rod):
     ]
     empty = [name for name, p in zip(schemes.NAMES, points) if not np.isfinite(p).any()]
     why = [
-        "%s, not drawn:\n%s" % (reason, forms.listed([LABELS[name] for name in names], str))
+        "%s, not drawn:\n%s" % (forms.listed([LABELS[name] for name in names], str), reason)
         for names, reason in (
             ([n for n in empty if runs[n]], "every run within rounding of the heat equation"),
             (
