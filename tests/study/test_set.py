@@ -6,12 +6,14 @@ cannot hold or that the study cannot carry, changing nothing."""
 import dataclasses
 import math
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 import pytest
-from conftest import BASE, CXX, LIMIT, run, warning
+from conftest import BASE, CXX, LIMIT, SOURCE, WORK, run, warning
 
 from study import Refused, report, rod, scheme
 
@@ -37,14 +39,45 @@ def edited(repository, old, new):
 
 
 def compiled(repository):
-    """build/heat made again from the copy's main.cpp, as the build makes it."""
+    """build/heat made again from the copy's main.cpp, as the build makes it: the program of
+    the same main.cpp compiled before, where there is one."""
     program = os.path.join(repository, "build", "heat")
     os.unlink(program)
-    built = run(
-        [CXX, "-std=c++17", "-ffp-contract=off", "-o", program]
-        + [os.path.join(repository, "main.cpp")]
-    )
-    assert built.returncode == 0, built.stderr
+    text = main_cpp(repository)
+    if text not in PROGRAMS:
+        PROGRAMS.update(compile_all([text]))
+    shutil.copy(PROGRAMS[text], program)
+
+
+# Each main.cpp the tests compile, and its program.
+PROGRAMS = {}
+
+
+def compile_all(texts):
+    """Each of TEXTS, a main.cpp, compiled as the build compiles it, all at once."""
+    folder = tempfile.mkdtemp(dir=WORK, prefix="programs.")
+    started = []
+    for k, text in enumerate(texts):
+        with open(os.path.join(folder, "%d.cpp" % k), "wb") as source:
+            source.write(text)
+        command = [CXX, "-std=c++17", "-ffp-contract=off", "-o", os.path.join(folder, str(k))]
+        started.append(subprocess.Popen(command + [source.name], stderr=subprocess.PIPE))
+    for process in started:
+        assert process.wait(timeout=LIMIT) == 0, process.stderr.read()
+    return {text: os.path.join(folder, str(k)) for k, text in enumerate(texts)}
+
+
+@pytest.fixture(scope="module", autouse=True)
+def programs():
+    """Every form of main.cpp that the tests compile, compiled at the start, all at once."""
+    folder = tempfile.mkdtemp(dir=WORK, prefix="base.")
+    shutil.copy(os.path.join(SOURCE, "main.cpp"), folder)
+    rod.write(folder, [(name, repr(getattr(BASE, name))) for name in rod.TYPES])
+    text = main_cpp(folder)
+    forms = [(old, new) for old, new in READ] + [(old, new) for old, new, _ in OTHER] + [DEFINE]
+    PROGRAMS.update(compile_all([text.replace(old, new, 1) for old, new in forms]))
+    yield
+    shutil.rmtree(folder)
 
 
 @pytest.fixture
@@ -67,21 +100,24 @@ MAIN = b"    using namespace rod;\n"
 # The reader
 
 
-@pytest.mark.parametrize(
-    "old, new",
-    [
-        # Declarations in comments, and a byte that is not UTF-8 in one.
-        (NAMESPACE, b"/* int N = 30;\n   // int N = 40; */ // caf\xe9\n" + NAMESPACE),
-        # A // comment that a \ at its end continues onto the next line.
-        (NAMESPACE, b"// the spare rod \\\nint N = 30;\n" + NAMESPACE),
-        # A character literal " and a raw string that holds /*: neither opens a comment, which
-        # would end in the one after N's declaration.
-        (N_LINE, b'const char quote = \'"\', *opening = "/*";\n' + N_LINE + b" */"),
-        (N_LINE, b'const char *raw = R"x(" /* )x";\n' + N_LINE + b" */"),
-        # Comments between the value and its ;, which follows on the next line.
-        (N_LINE, b"int N = 20 /* nodes */ // both ends\n    ;"),
-    ],
-)
+# A #define after the declarations, which the reader does not read.
+DEFINE = (b"} // namespace rod\n", b"} // namespace rod\n#define K 0.0184\n")
+# Forms of main.cpp that the reader reads as the program runs them.
+READ = [
+    # Declarations in comments, and a byte that is not UTF-8 in one.
+    (NAMESPACE, b"/* int N = 30;\n   // int N = 40; */ // caf\xe9\n" + NAMESPACE),
+    # A // comment that a \ at its end continues onto the next line.
+    (NAMESPACE, b"// the spare rod \\\nint N = 30;\n" + NAMESPACE),
+    # A character literal " and a raw string that holds /*: neither opens a comment, which
+    # would end in the one after N's declaration.
+    (N_LINE, b'const char quote = \'"\', *opening = "/*";\n' + N_LINE + b" */"),
+    (N_LINE, b'const char *raw = R"x(" /* )x";\n' + N_LINE + b" */"),
+    # Comments between the value and its ;, which follows on the next line.
+    (N_LINE, b"int N = 20 /* nodes */ // both ends\n    ;"),
+]
+
+
+@pytest.mark.parametrize("old, new", READ)
 def test_read_as_the_program_runs_it(base, old, new):
     """The rod read is the one the program, compiled from that main.cpp, runs."""
     edited(base, old, new)
@@ -181,17 +217,19 @@ def test_a_long_comment_read_in_linear_time(base):
 # The built program's report, held to the parameters read
 
 
-@pytest.mark.parametrize(
-    "old, new, printed",
-    [
-        # The tests' own rod starts 198.4 at its first node, 200 - 100 mnoj with mnoj 0.016; twice
-        # the conductivity doubles mnoj, and K = 0.01 makes it 0.2 / 11.5.
-        (b"} // namespace rod\n", b"} // namespace rod\n\n#define K 0.0184\n", "196.8"),
-        (MAIN, MAIN + b"    K = 0.01;\n", "198.261"),
-        (MAIN, MAIN + b"    constexpr double K = 0.01;\n", "198.261"),
-        (b"double K = 0.0092;", b"#if 0\ndouble K = 0.0092;\n#endif\nauto K = 0.0184;", "196.8"),
-    ],
-)
+# Forms of main.cpp whose program runs another rod than the reader reads, and the first value
+# it prints.
+OTHER = [
+    # The tests' own rod starts 198.4 at its first node, 200 - 100 mnoj with mnoj 0.016; twice
+    # the conductivity doubles mnoj, and K = 0.01 makes it 0.2 / 11.5.
+    (b"} // namespace rod\n", b"} // namespace rod\n\n#define K 0.0184\n", "196.8"),
+    (MAIN, MAIN + b"    K = 0.01;\n", "198.261"),
+    (MAIN, MAIN + b"    constexpr double K = 0.01;\n", "198.261"),
+    (b"double K = 0.0092;", b"#if 0\ndouble K = 0.0092;\n#endif\nauto K = 0.0184;", "196.8"),
+]
+
+
+@pytest.mark.parametrize("old, new, printed", OTHER)
 def test_a_program_that_runs_another_rod_is_refused(base, old, new, printed):
     edited(base, old, new)
     compiled(base)
@@ -227,7 +265,7 @@ def test_no_program_to_hold_the_parameters_to(base):
 
 def test_every_command_stops_with_one_line(base):
     """Each reads main.cpp and holds the program's report to it first."""
-    edited(base, b"} // namespace rod\n", b"} // namespace rod\n#define K 0.0184\n")
+    edited(base, *DEFINE)
     compiled(base)
     for verb in (
         ["figures"],
