@@ -11,8 +11,8 @@ from . import sources
 
 def figures(rod):
     """At t = 0, at the node where the coefficients' part is largest, it and the part beyond the
-    grid, and what is left of the two together at any node; after step 1, at the node where the
-    coefficients' part is then largest, the two parts and the scheme's whole difference."""
+    grid; after step 1, at the node where the coefficients' part is then largest, the two parts and
+    the scheme's whole difference."""
     parts = sources.split(rod, [0, 1])
     start, first = parts[:, 0], parts[:, 1]
     node, later = int(np.abs(start[0]).argmax()), int(np.abs(first[0]).argmax())
@@ -20,7 +20,6 @@ def figures(rod):
         "alias_node": node + 1,
         "alias_coefficients": start[0, node],
         "alias_beyond": start[3, node],
-        "alias_left": float(np.abs(start[0] + start[3]).max()),
         "first_alias_node": later + 1,
         "first_coefficients": first[0, later],
         "first_beyond": first[3, later],

@@ -27,12 +27,10 @@ def figures(rod):
     unstable = [grid.N for grid in grids if grid.mnoj > grid.limit]
     done = work(rod)
     return {
-        "family_nodes": [grid.N for grid in grids],
         "family_limits": [grid.limit for grid in grids],
         "family_half_steps": [grid.step_for(0.5) for grid in grids],
         "grid_only": 0.5 < rod.mnoj <= rod.limit,
         "family_unstable_nodes": unstable[0] if unstable else None,
-        "work_nodes": [grid.N for grid, _, _ in refinement.grids(rod)],
         "work": done,
         "work_ratios": [later / earlier for earlier, later in zip(done, done[1:])],
     }

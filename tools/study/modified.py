@@ -32,7 +32,6 @@ def figures(rod):
     the decay here."""
     return {
         "modified_factor": math.exp(-rate(rod) * rod.time),
-        "heat_factor": math.exp(-exact.rate(rod, 1) * rod.time),
         "modified_ratio": rate(rod) / exact.rate(rod, 1),
         "scheme_ratio": scheme_ratio(rod, rod.mnoj),
         "sixth_scheme_ratio": scheme_ratio(rod, refinement.SIXTH),

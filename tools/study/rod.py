@@ -271,10 +271,7 @@ def figures(rod):
         # whether the middle weight is negative.
         "half_by_rounding": rod.mnoj != 0.5 and abs(rod.mnoj - 0.5) < 1e-12,
         "one_node": rod.interior == 1,
-        "intervals_twice": 2 * rod.M,
         "input_limit": rod.input_limit,
-        "half_step": rod.step_for(0.5),
-        "half_ratio": rod.step_for(0.5) / rod.time,
         "most_nodes": MOST_NODES,
         "most_steps": MOST_STEPS,
         "most_values": MOST_VALUES,

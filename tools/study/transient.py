@@ -112,7 +112,6 @@ def figures(rod):
         and all(node in (1, grid.interior) for grid, _, _, node, _ in found),
         "worst_l2_half": all(o is not None and abs(o - 0.5) <= 0.05 for o in l2_orders),
         "law_times": times,
-        "law_products": products,
         "law_count": len(products),
         "law_low": min(products) if products else None,
         "law_high": max(products) if products else None,
