@@ -117,8 +117,7 @@ def drawn(name, grid, history=None):
     """What gnuplot draws of the picture NAME for GRID, through its own script, from the files
     that the engine writes for it: a dictionary a panel, of its curves, its ranges by axis, its
     logarithmic axes, its title, its y axis's label and its labels."""
-    os.makedirs(WORK, exist_ok=True)
-    folder = tempfile.mkdtemp(dir=WORK, prefix="drawn.")
+    folder = scratch("drawn.")
     try:
         for file, text in pictures.picture_files(name, grid, lambda: history).items():
             with open(os.path.join(folder, file), "w") as out:
@@ -170,10 +169,15 @@ def run(command, **options):
     return subprocess.run(command, capture_output=True, timeout=LIMIT, **options)
 
 
+def scratch(prefix):
+    """A new folder of a test's own, under the build folder's, which the first test makes."""
+    os.makedirs(WORK, exist_ok=True)
+    return tempfile.mkdtemp(dir=WORK, prefix=prefix)
+
+
 @pytest.fixture
 def work():
-    os.makedirs(WORK, exist_ok=True)
-    folder = tempfile.mkdtemp(dir=WORK, prefix="study.")
+    folder = scratch("study.")
     yield folder
     shutil.rmtree(folder, ignore_errors=True)
 

@@ -9,11 +9,10 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 import pytest
-from conftest import BASE, CXX, LIMIT, SOURCE, WORK, run, warning
+from conftest import BASE, CXX, LIMIT, SOURCE, run, scratch, warning
 
 from study import Refused, report, rod, scheme
 
@@ -55,7 +54,7 @@ PROGRAMS = {}
 
 def compile_all(texts):
     """Each of TEXTS, a main.cpp, compiled as the build compiles it, all at once."""
-    folder = tempfile.mkdtemp(dir=WORK, prefix="programs.")
+    folder = scratch("programs.")
     started = []
     for k, text in enumerate(texts):
         with open(os.path.join(folder, "%d.cpp" % k), "wb") as source:
@@ -70,7 +69,7 @@ def compile_all(texts):
 @pytest.fixture(scope="module", autouse=True)
 def programs():
     """Every form of main.cpp that the tests compile, compiled at the start, all at once."""
-    folder = tempfile.mkdtemp(dir=WORK, prefix="base.")
+    folder = scratch("base.")
     shutil.copy(os.path.join(SOURCE, "main.cpp"), folder)
     rod.write(folder, [(name, repr(getattr(BASE, name))) for name in rod.TYPES])
     text = main_cpp(folder)
