@@ -203,8 +203,8 @@ def temperature(rod, history):
     )
     # Where the nodes that move are a sliver of the rod, it says so, and shows them close up.
     sliver = (
-        "only %s of the %d move by a printed digit by step %d"
-        % (forms.counted(moved, "interior node"), rod.interior, rod.steps)
+        "only %s of the {:,} move by a printed digit by step {:,}".format(rod.interior, rod.steps)
+        % forms.counted(moved, "interior node")
         if spans
         else ""
     )
