@@ -115,6 +115,12 @@ SIDES = [
     ),
     ("margin", ["still prints the same report"], ["may print another last digit"], "not on_line"),
     ("spacing_order", ["divides the difference by about four"], [], "not on_line"),
+    (
+        "spacing_l2_order",
+        ["in both norms"],
+        ["order 2, in the maximum norm"],
+        "spacing_order and not on_line",
+    ),
     ("time_order", ["halves the difference, order 1"], [], "not on_line"),
     (
         "sixth_order",

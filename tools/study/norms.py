@@ -29,4 +29,8 @@ def figures(rod):
         grids = refined(rod, mnoj)
         found[name + "_l2"] = [d for _, _, d in grids]
         found[name + "_l2_orders"] = refinement.orders(grids)
+        # Order 2 in this norm too, each order within a tenth of it.
+        found[name + "_l2_order"] = all(
+            o is not None and abs(o - 2) <= 0.2 for o in found[name + "_l2_orders"]
+        )
     return found
