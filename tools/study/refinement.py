@@ -49,20 +49,26 @@ def difference(grid, count):
 
 
 @functools.cache
-def in_time(rod):
-    """The time step alone halved on the program's grid: each run's rod, its steps, and its
-    largest difference at the program's last time from the grid's own solution continuous in
-    time; None where the run is unstable."""
-    own = continuous(rod, rod.steps * rod.time)
+def alone(rod):
+    """The time step alone halved on the program's grid: each run's rod, its steps, and its values
+    at the program's last time, from the closed form; None where the run is unstable."""
     found = []
     for k in range(GRIDS):
         run = rod.with_time_step(rod.time / 2**k)
-        difference = None
-        if run.mnoj <= run.limit:
-            values = scheme.closed_form(run, [rod.steps * 2**k])[0]
-            difference = float(np.abs(values - own).max())
-        found.append((run, rod.steps * 2**k, difference))
+        values = scheme.closed_form(run, [rod.steps * 2**k])[0] if run.mnoj <= run.limit else None
+        found.append((run, rod.steps * 2**k, values))
     return found
+
+
+@functools.cache
+def in_time(rod):
+    """Each run of `alone`, its largest difference from the grid's own solution continuous in time
+    in place of its values; None where the run is unstable."""
+    own = continuous(rod, rod.steps * rod.time)
+    return [
+        (run, n, None if values is None else float(np.abs(values - own).max()))
+        for run, n, values in alone(rod)
+    ]
 
 
 def moment(found):
@@ -94,11 +100,9 @@ def figures(rod):
     it shows where the solution is smooth enough: 2 in the spacing, 1 in the time step alone."""
     # The time step alone halved, against the heat equation rather than the grid's own solution.
     t = rod.steps * rod.time
+    u = exact.solution(rod, rod.x, t)
     heat = [
-        None
-        if d is None
-        else float(np.abs(scheme.closed_form(run, [n])[0] - exact.solution(rod, rod.x, t)).max())
-        for run, n, d in in_time(rod)
+        None if values is None else float(np.abs(values - u).max()) for _, _, values in alone(rod)
     ]
     stays = None not in heat and max(heat) <= 1.1 * min(heat) and min(heat) > exact.rounding(rod)
     found = {
