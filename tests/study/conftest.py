@@ -3,7 +3,6 @@ a folder of each test's own, and a small repository to refresh or set parameters
 
 import dataclasses
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -15,7 +14,7 @@ import pytest
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
 
-from study import pictures, rod, stability  # noqa: E402
+from study import rod, stability  # noqa: E402
 
 HEAT = os.environ.get("HEAT", os.path.join(SOURCE, "build", "heat"))
 STUDY = os.environ.get("STUDY", os.path.join(SOURCE, "build", "study"))
@@ -89,79 +88,6 @@ def modes(grid):
     directly, to check the engine's sine transform against."""
     j = np.arange(1, grid.M)
     return np.sin(np.pi * np.outer(j, j) / grid.M)
-
-
-# The tests' hook in each picture's script, run just before each plot: it has the panel write the
-# points it draws to a table, to full precision, and tell its ranges, scales, title and labels.
-HOOK = (
-    'n = exists("n") ? n + 1 : 1; set table sprintf("panel%d.txt", n); '
-    + "".join('set format %s "%%.17g"; ' % axis for axis in ("x", "y", "x2", "cb"))
-    + 'print "==== panel"; show xrange; show yrange; show cbrange; show logscale; show title; '
-    + "show ylabel; show label"
-)
-
-
-def table(text):
-    """The curves of a panel's table: each its title, or None, and its points, NaN where
-    undefined."""
-    curves = []
-    for block in re.split(r"^# Curve \d+ of \d+, \d+ points$", text, flags=re.M)[1:]:
-        title = re.search(r'^# Curve title: "(.*)"$', block, re.M)
-        columns = len(re.search(r"^# (.*) type$", block, re.M).group(1).split())
-        rows = [line.split()[:-1] for line in block.splitlines() if line and line[0] != "#"]
-        curves.append((title and title.group(1), np.array(rows, dtype=float).reshape(-1, columns)))
-    return curves
-
-
-def drawn(name, grid, history=None):
-    """What gnuplot draws of the picture NAME for GRID, through its own script, from the files
-    that the engine writes for it: a dictionary a panel, of its curves, its ranges by axis, its
-    logarithmic axes, its title, its y axis's label and its labels."""
-    folder = scratch("drawn.")
-    try:
-        for file, text in pictures.picture_files(name, grid, lambda: history).items():
-            with open(os.path.join(folder, file), "w") as out:
-                out.write(text)
-        script = os.path.join(SOURCE, "tools", name + ".gp")
-        done = run(["gnuplot", "-d", "-e", "panel = '%s'" % HOOK, script], cwd=folder)
-        assert done.returncode == 0, done.stderr
-        panels = []
-        for k, said in enumerate(done.stderr.decode().split("==== panel\n")[1:], 1):
-            with open(os.path.join(folder, "panel%d.txt" % k)) as out:
-                curves = table(out.read())
-            number = r"([-+0-9.e]+)"
-            ranges = re.findall(r"set (\w+)range \[ %s : %s \]" % (number, number), said)
-            panels.append(
-                {
-                    "curves": curves,
-                    "range": {axis: (float(low), float(high)) for axis, low, high in ranges},
-                    "log": set(re.search(r"logscaling on (.*)", said).group(1).split()) - {"none"},
-                    "title": re.search(r'title is "(.*)", offset', said).group(1),
-                    "ylabel": re.search(r'ylabel is "(.*)", offset', said).group(1),
-                    "labels": [
-                        label for label in re.findall(r'label \d+ "(.*?)" at', said, re.S) if label
-                    ],
-                }
-            )
-        return panels
-    finally:
-        shutil.rmtree(folder)
-
-
-def legible(panels):
-    """Checks that every panel keys only what it draws, each titled curve with a point within its
-    ranges, and says no line of its labels twice."""
-    for panel in panels:
-        for title, points in panel["curves"]:
-            within = np.ones(len(points), bool)
-            for column, axis in enumerate("xy"):
-                low, high = panel["range"][axis]
-                values, slack = points[:, column], 1e-6 * (high - low)
-                within &= (low - slack <= values) & (values <= high + slack)
-                within &= values > 0 if axis in panel["log"] else True
-            assert not title or within.any(), "%s is keyed, and not drawn" % title
-        lines = [line for label in panel["labels"] for line in label.split("\\n")]
-        assert len(lines) == len(set(lines)), "a line said twice: %s" % lines
 
 
 def run(command, **options):
