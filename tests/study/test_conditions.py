@@ -44,7 +44,7 @@ def sentences(text):
 def readable(grid):
     """Every table and picture's files for GRID, and its documents in plain sentences: none over
     40 words, no -0, no figure of a double's noise, no list item or heading run into the text."""
-    history = scheme.stepped(grid)
+    history = scheme.report(grid)
     for table, reads in tables.TABLES.values():
         # A command may print several tables, a blank line between them.
         for rows in "\n".join(table(grid, history) if reads else table(grid)).split("\n\n"):
@@ -81,84 +81,37 @@ def test_generated_rods(N, steps, time, Tmin, Tmax, Tstart, L):
     readable(based(N=N, steps=steps, time=time, Tmin=Tmin, Tmax=Tmax, Tstart=Tstart, L=L))
 
 
-# Each sentence the documents say under a condition, and the one they say otherwise, or None where
-# they then say nothing; the premise under which the documents reach the condition at all.
+# Each condition the templates choose by, a row each: a pattern of what the documents say when it
+# holds, one of what they say otherwise (blank where they then say nothing), and the premise under
+# which the documents reach the condition at all.
 SIDES = [
-    (
-        "on_line",
-        ["so no temperature ever changes"],
-        ["Each step carries the change one node further in"],
-    ),
-    (
-        "stable",
-        ["lies within `r <= 1/2`", "lies between the two"],
-        ["lies above this grid's limit"],
-    ),
-    (
-        "averaging",
-        ["Here `r <= 1/2`, and the report keeps its range"],
-        ["Here `r > 1/2`: the middle weight"],
-    ),
-    ("equal_ends", ["are both held at"], ["is held at"]),
-    ("half_by_rounding", ["1/2 to within its rounding"], []),
-    ("early_transient", ["the early transient only"], [], "not on_line"),
-    ("one_temperature", ["the one temperature"], [], "averaging"),
-    ("apart_none", ["The two agree exactly"], ["The two differ by"], "not overflows"),
-    (
-        "same_bytes",
-        [
-            "which six printed digits do not show",
-            "though they print the same bytes",
-            "agree exactly",
-        ],
-        ["six printed digits show it", "and print other bytes"],
-    ),
-    ("margin", ["still prints the same report"], ["may print another last digit"], "not on_line"),
-    ("spacing_order", ["divides the difference by about four"], [], "not on_line"),
-    (
-        "spacing_l2_order",
-        ["in both norms"],
-        ["order 2, in the maximum norm"],
-        "spacing_order and not on_line",
-    ),
-    ("time_order", ["halves the difference, order 1"], [], "not on_line"),
-    (
-        "sixth_order",
-        ["yet the order is still 2"],
-        ["cancels at this r; here the observed orders"],
-        "not on_line",
-    ),
-    ("time_alone_stays", ["does not bring the report nearer the heat equation"], [], "not on_line"),
-    ("early_near_end", ["The difference is largest early, next to an end"], [], "not on_line"),
-    ("spacing_wins", ["mode 1 decays more slowly"], ["mode 1 decays faster"], "time_factor"),
-    (
-        "settles_later",
-        ["reaches the straight line later"],
-        ["does not reach the straight line later"],
-        "settles and not on_line",
-    ),
-    ("settles", ["The steady state is reached"], ["The scheme never settles"], "not on_line"),
-    (
-        "worst_stays",
-        ["does not converge: it stays near"],
-        ["does not stay the same"],
-        "not on_line",
-    ),
-    ("law_holds", ["times `t / dx^2` lies between"], [], "not on_line"),
-    (
-        "em_follows",
-        ["The ratio tends to 1"],
-        ["the ratio does not come within a hundredth"],
-        "not on_line",
-    ),
-    (
-        "compatible_sixth_order",
-        ["its order is 4 where rounding"],
-        ["cannot be told from 4"],
-        "not on_line",
-    ),
-    ("lines_fit", ["It goes out in one write"], ["goes out in several writes"]),
-    ("fits_pipe", ["may also see status 0"], []),
+    [cell.strip() for cell in row.split(" | ")]
+    for row in """\
+on_line | so no temperature ever changes | Each step carries the change one node | True
+stable | lies within `r <= 1/2`|lies between the two | lies above this grid's limit | True
+averaging | the report keeps its range | Here `r > 1/2`: the middle weight | True
+equal_ends | are both held at | is held at | True
+half_by_rounding | 1/2 to within its rounding |  | True
+early_transient | the early transient only |  | not on_line
+one_temperature | the one temperature |  | averaging
+apart_none | The two agree exactly | The two differ by | not overflows
+same_bytes | digits do not show|print the same|agree exactly | digits show it|print other | True
+margin | still prints the same report | may print another last digit | not on_line
+spacing_order | divides the difference by about four |  | not on_line
+spacing_l2_order | in both norms | in the maximum norm | spacing_order and not on_line
+time_order | halves the difference, order 1 |  | not on_line
+sixth_order | yet the order is still 2 | cancels at this r; here the observed | not on_line
+time_alone_stays | does not bring the report nearer the heat |  | not on_line
+early_near_end | The difference is largest early, next to an end |  | not on_line
+spacing_wins | mode 1 decays more slowly | mode 1 decays faster | time_factor
+settles_later | reaches the straight line later | not reach the straight | settles and not on_line
+settles | The steady state is reached | The scheme never settles | not on_line
+worst_stays | does not converge: it stays near | does not stay the same | not on_line
+law_holds | times `t / dx\\^2` lies between |  | not on_line
+em_follows | The ratio tends to 1 | does not come within a hundredth | not on_line
+compatible_sixth_order | its order is 4 where rounding | cannot be told from 4 | not on_line
+lines_fit | It goes out in one write | goes out in several writes | True
+fits_pipe | may also see status 0 |  | True""".splitlines()
 ]
 SIDE_RODS = [
     "the tests' own",
@@ -179,12 +132,12 @@ SIDE_RODS = [
 def test_each_condition_says_what_holds(name):
     grid = based(**EDGES[name])
     figures_found, text = found(grid), " ".join(rendered(grid).split())
-    for condition, holds, otherwise, *premise in SIDES:
-        if premise and not eval(premise[0], {}, figures_found):
+    for condition, holds, otherwise, premise in SIDES:
+        if not eval(premise, {}, figures_found):
             continue
         said, unsaid = (holds, otherwise) if figures_found[condition] else (otherwise, holds)
-        assert not said or any(sentence in text for sentence in said), (condition, said)
-        assert not any(sentence in text for sentence in unsaid), (condition, unsaid)
+        assert not said or re.search(said, text), (condition, said)
+        assert not unsaid or not re.search(unsaid, text), (condition, unsaid)
 
 
 def test_every_condition_is_seen_on_both_sides():
