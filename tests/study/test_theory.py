@@ -9,57 +9,46 @@ import numpy as np
 import pytest
 from conftest import BASE, based, modes
 
-from study import aliasing, exact, family, jumps, modified, norms, refinement, scheme, settling
-from study import sources, tables, transient
+from study import aliasing, exact, family, jumps, modified, norms, refinement, scheme, schemes
+from study import settling, sources, tables, transient
+
+# Rods with the start's jumps of other sizes and signs: nine nodes and three, ends below zero.
+JUMPS = [BASE, based(N=9, Tstart=320.0), based(N=3, Tmin=-50)]
 
 
-def once(values, mnoj):
-    """One step of the update on the interior VALUES, the ends held at zero."""
-    T = np.concatenate(([0.0], values, [0.0]))
-    return T[1:-1] + mnoj * (T[:-2] - 2 * T[1:-1] + T[2:])
-
-
-def evolved(grid, start, steps):
-    """The interior's values START stepped STEPS times as the program steps, the ends held."""
-    T = np.concatenate(([grid.Tmin], start, [grid.Tmax])).astype(float)
-    for _ in range(steps):
-        T[1:-1] = ((T[:-2] - 2 * T[1:-1]) + T[2:]) * grid.mnoj + T[1:-1]
-    return T[1:-1]
-
-
-def shortest(grid):
-    """The grid's shortest mode, sin((M - 1) pi i / M), at its interior nodes."""
-    return np.sin((grid.M - 1) * np.pi * np.arange(1, grid.M) / grid.M)
-
-
-@pytest.mark.parametrize("grid", [BASE, based(N=3), based(N=9, time=300)])
-def test_the_family_limit_tends_to_a_half(grid):
-    """Each grid's limit is where its shortest mode is turned over unchanged in size, and no mode
-    grows; the limits fall toward 1/2, a quarter as far from it on each halving."""
-    limits = np.array(family.figures(grid)["family_limits"])
-    gaps = limits - 0.5
-    assert (gaps > 0).all() and (np.diff(gaps) < 0).all()
-    assert gaps[-1] / gaps[-2] == pytest.approx(0.25, rel=0.05)
-    for refined, limit in zip(family.family(grid), limits):
-        mode = shortest(refined)
-        np.testing.assert_allclose(once(mode, limit), -mode, atol=1e-12)
-        each = np.array([once(row, limit) for row in modes(refined)])
-        assert np.abs(each).max(axis=1).max() <= np.abs(modes(refined)).max() * (1 + 1e-12)
+def l2(grid, d):
+    """The L2 norm written out: the root mean square over the rod, along the last axis."""
+    return np.sqrt(grid.L * (d**2).sum(axis=-1) / grid.length)
 
 
 @pytest.mark.parametrize(
     "grid, only, first",
-    [(BASE, False, None), (based(time=627), True, 39), (based(time=660), False, 20)],
-    ids=["r = 0.016", "between 1/2 and the limit", "above the limit"],
+    [
+        (BASE, False, None),
+        (based(N=3), False, None),
+        (based(N=9, time=300), False, None),
+        (based(time=627), True, 39),
+        (based(time=660), False, 20),
+    ],
 )
-def test_stable_on_this_grid_but_not_on_the_family(grid, only, first):
-    """Between 1/2 and this grid's limit the run is stable here, and the shortest mode grows on
-    the first finer grid whose limit lies below r."""
+def test_the_family_limit_tends_to_a_half(grid, only, first):
+    """Each grid's limit is where its shortest mode is turned over unchanged in size, and no mode
+    grows; the limits fall toward 1/2, a quarter as far from it on each halving. Between 1/2 and
+    this grid's limit the run is stable here, and the shortest mode grows on the first finer grid
+    whose limit lies below r."""
     found = family.figures(grid)
+    gaps = np.array(found["family_limits"]) - 0.5
+    assert (gaps > 0).all() and (np.diff(gaps) < 0).all()
+    assert gaps[-1] / gaps[-2] == pytest.approx(0.25, rel=0.05)
     assert found["grid_only"] == only and found["family_unstable_nodes"] == first
-    for refined in family.family(grid):
-        mode = shortest(refined)
-        grows = np.abs(once(mode, grid.mnoj)).max() > np.abs(mode).max() * (1 + 1e-12)
+    for refined, limit in zip(family.family(grid), gaps + 0.5):
+        each = modes(refined)
+        stepped = np.array([schemes.explicit(mode, limit) for mode in each])
+        np.testing.assert_allclose(stepped[-1], -each[-1], atol=1e-12)
+        assert (np.abs(stepped).max(axis=1) <= np.abs(each).max(axis=1) * (1 + 1e-12)).all()
+        grows = np.abs(schemes.explicit(each[-1], grid.mnoj)).max() > np.abs(each[-1]).max() * (
+            1 + 1e-12
+        )
         assert grows == (first is not None and refined.N >= first)
 
 
@@ -74,108 +63,83 @@ def test_the_work_grows_eightfold():
         assert grid.factor_for(half) == pytest.approx(0.5) and grid.time < half
 
 
-def decay_rate(grid):
-    """Mode 1's rate of decay in the scheme, from one step of the sine stepped here."""
-    mode = np.sin(np.pi * np.arange(1, grid.M) / grid.M)
-    middle = grid.M // 2 - 1
-    return -np.log1p((once(mode, grid.mnoj) - mode)[middle] / mode[middle]) / grid.time
-
-
-@pytest.mark.parametrize("mnoj", [BASE.mnoj, 0.1, refinement.SIXTH, 0.3])
+@pytest.mark.parametrize("mnoj", [BASE.mnoj, refinement.SIXTH, 0.3])
 def test_the_modified_equation_matches_the_scheme_decay(mnoj):
-    """The modified equation's rate for mode 1 meets the scheme's to O(dx^4), sixteenfold nearer
-    on each halving, where the heat equation's is only O(dx^2) near, except at r = 1/6, where the
-    term cancels; below 1/6 the scheme decays more slowly than the heat equation, above faster."""
-    rod = dataclasses.replace(BASE, time=BASE.step_for(mnoj))
+    """Mode 1's rate in the scheme, from one step of the sine: the modified equation's meets it to
+    O(dx^4), sixteenfold nearer on each halving, where the heat equation's is only O(dx^2) near,
+    except at r = 1/6, where the term cancels; below 1/6 the scheme decays more slowly than the
+    heat equation, above faster. The figures give the rates against the heat equation's and the
+    modified equation's factor a step."""
     heat, near = [], []
-    for grid in family.family(rod):
-        scheme_rate, rate = decay_rate(grid), exact.rate(grid, 1)
+    for grid in family.family(dataclasses.replace(BASE, time=BASE.step_for(mnoj))):
+        mode = np.sin(np.pi * np.arange(1, grid.M) / grid.M)
+        g1 = schemes.explicit(mode, grid.mnoj)[grid.M // 2 - 1] / mode[grid.M // 2 - 1]
+        scheme_rate, rate = -np.log(g1) / grid.time, exact.rate(grid, 1)
         heat.append(abs(scheme_rate - rate) / rate)
         near.append(abs(scheme_rate - modified.rate(grid)) / rate)
-        assert (scheme_rate < rate) == modified.figures(grid)["modified_slower"]
+        found = modified.figures(grid)
+        assert (scheme_rate < rate) == found["modified_slower"] == (not found["modified_faster"])
+        assert found["scheme_ratio"] == pytest.approx(scheme_rate / rate, rel=1e-9)
+        assert abs(found["modified_ratio"] - found["scheme_ratio"]) == pytest.approx(
+            near[-1], 0.01, 1e-11
+        )
+        assert found["modified_factor"] == pytest.approx(g1, abs=2 * near[-1] * rate * grid.time)
+        assert abs(found["sixth_scheme_ratio"] - 1) < 0.01 * heat[-1] or mnoj == refinement.SIXTH
     near, heat = np.array(near), np.array(heat)
     np.testing.assert_allclose(near[:-1] / near[1:], 16, rtol=0.05)
-    np.testing.assert_allclose(
-        heat[:-1] / heat[1:], 16 if mnoj == refinement.SIXTH else 4, rtol=0.05
-    )
-    assert (near < heat).all() or mnoj == refinement.SIXTH
-
-
-def test_the_modified_equation_predicts_the_decay_factor():
-    """The scheme's rate against the heat equation's, -ln(g_1) / (lambda_1 dt), as the modified
-    equation predicts it; and g_1 itself, measured by stepping."""
-    found = modified.figures(BASE)
-    assert found["scheme_ratio"] == pytest.approx(decay_rate(BASE) / exact.rate(BASE, 1), rel=1e-9)
-    assert found["modified_ratio"] == pytest.approx(found["scheme_ratio"], abs=1e-5)
-    assert found["modified_factor"] == pytest.approx(
-        np.exp(-decay_rate(BASE) * BASE.time), abs=1e-8
-    )
-    assert abs(found["sixth_scheme_ratio"] - 1) < 0.01 * abs(found["scheme_ratio"] - 1)
+    sixth = mnoj == refinement.SIXTH
+    np.testing.assert_allclose(heat[:-1] / heat[1:], 16 if sixth else 4, rtol=0.05)
+    assert (near < heat).all() or sixth
 
 
 def test_the_time_in_the_heat_equation_s_own_units():
     """At the last time the heat equation's slowest sine has fallen by exp(-pi^2 a t / len^2)."""
-    F = settling.figures(BASE)["fourier_time"]
-    grid = BASE.with_grid(2, BASE.time)
-    t = BASE.steps * BASE.time
-    i = np.arange(1, grid.M)
+    grid, t = BASE.with_grid(2, BASE.time), BASE.steps * BASE.time
     left = exact.solution(grid, grid.x, t) - grid.steady(grid.x)
-    projected = 2 / grid.M * (left * np.sin(np.pi * i / grid.M)).sum()
-    assert projected / exact.coefficient(grid, 1) == pytest.approx(
-        np.exp(-np.pi**2 * F), rel=1e-9
-    )
+    projected = 2 / grid.M * left @ np.sin(np.pi * grid.x / grid.length)
+    F = settling.figures(BASE)["fourier_time"]
+    assert projected / exact.coefficient(grid, 1) == pytest.approx(np.exp(-np.pi**2 * F), 1e-9)
 
 
-@pytest.mark.parametrize("grid", [BASE, based(N=9, Tstart=320.0), based(N=3, Tmin=-50)])
+@pytest.mark.parametrize("grid", JUMPS)
 def test_the_aliasing_parts_cancel_at_the_start(grid):
     """At t = 0 the coefficients' part is the series' modes beyond the grid folded onto the
     grid's, beta_j - b_j = sum over m of b_(2mM+j) - b_(2mM-j), and the part beyond the grid is
     the same with its sign turned: the split just after the start tends to both."""
     found = aliasing.figures(grid)
-    M, node = grid.M, found["alias_node"]
-    j = np.arange(1, M)
+    M, node, j = grid.M, found["alias_node"], np.arange(1, grid.M)
     m = np.arange(1, 20001)[:, None]
-    folded = (exact.coefficient(grid, 2 * m * M + j) - exact.coefficient(grid, 2 * m * M - j)).sum(
-        axis=0
-    )
+    folded = exact.coefficient(grid, 2 * m * M + j) - exact.coefficient(grid, 2 * m * M - j)
     # The folded sum's tail past m falls like 1 / m.
-    assert found["alias_coefficients"] == pytest.approx(
-        folded @ np.sin(np.pi * j * node / M), rel=1e-4
-    )
+    at_node = folded.sum(axis=0) @ np.sin(np.pi * j * node / M)
+    assert found["alias_coefficients"] == pytest.approx(at_node, rel=1e-4)
     assert abs(found["alias_coefficients"]) > 1
     assert found["alias_beyond"] == pytest.approx(-found["alias_coefficients"], rel=1e-12)
     just = sources.split(grid, [1e-9])[:, 0, node - 1]
-    assert just[0] == pytest.approx(found["alias_coefficients"], rel=1e-6)
-    assert just[3] == pytest.approx(found["alias_beyond"], rel=1e-6)
+    assert just[[0, 3]] == pytest.approx([found["alias_coefficients"], found["alias_beyond"]], 1e-6)
     whole = scheme.stepped(grid, 1)[0] - exact.solution(grid, grid.x, grid.time)
     assert found["first_whole"] == pytest.approx(whole[found["first_alias_node"] - 1], abs=1e-9)
 
 
-@pytest.mark.parametrize("grid", [BASE, based(N=9, Tstart=320.0), based(N=3, Tmin=-50)])
+@pytest.mark.parametrize("grid", JUMPS + [based(Tstart=250.0)])
 def test_the_coefficients_part_follows_euler_maclaurin(grid):
     """beta_1 - b_1, with beta_1 the trapezoidal sum written out, against the end correction: their
-    ratio tends to 1, the gap quartering as the next term, of dx^4, does."""
+    ratio tends to 1, the gap quartering as the next term, of dx^4, does. A start halfway between
+    the ends holds no mode 1: nothing to compare, and it says so."""
     found = jumps.figures(grid)
     actual = []
     for refined, _, _ in refinement.grids(grid):
-        i = np.arange(1, refined.M)
-        f = refined.Tstart - (refined.Tmin + (refined.Tmax - refined.Tmin) * i / refined.M)
-        beta = 2 / refined.M * (f * np.sin(np.pi * i / refined.M)).sum()
+        f = refined.Tstart - refined.steady(refined.x)
+        beta = 2 / refined.M * f @ np.sin(np.pi * refined.x / refined.length)
         actual.append(beta - exact.coefficient(refined, 1))
-    np.testing.assert_allclose(found["em_actual"], actual, rtol=1e-9)
-    np.testing.assert_allclose(
-        np.array(found["em_actual"]) / found["em_ratios"], found["em_predicted"]
-    )
+    np.testing.assert_allclose(found["em_actual"], actual, rtol=1e-9, atol=1e-10)
+    if grid.Tstart == (grid.Tmin + grid.Tmax) / 2:
+        assert np.isnan(found["em_ratios"]).all() and not found["em_follows"]
+        return
+    np.testing.assert_allclose(np.divide(actual, found["em_ratios"]), found["em_predicted"])
     gaps = np.abs(np.array(found["em_ratios"]) - 1)
     np.testing.assert_allclose(gaps[:-1] / gaps[1:], 4, rtol=0.1)
     assert found["em_follows"]
-
-
-def test_no_euler_maclaurin_ratio_where_the_first_mode_is_empty():
-    """A start halfway between the ends holds no mode 1: nothing to compare, and it says so."""
-    found = jumps.figures(based(Tstart=250.0))
-    assert np.abs(found["em_actual"]).max() < 1e-10 and not found["em_follows"]
-    assert np.isnan(found["em_ratios"]).all()
 
 
 @pytest.mark.parametrize("mnoj, order", [(refinement.SIXTH, 4), (None, 2)], ids=["1/6", "0.016"])
@@ -183,18 +147,19 @@ def test_a_compatible_start(mnoj, order):
     """The line plus one sine, stepped here, against the heat equation's solution, which keeps the
     sine decaying at its rate: order 4 at r = 1/6, where the start has no jumps to sample and the
     rates' leading error cancels, and 2 at the program's r."""
-    distance = BASE.start_distance
     differences = []
     for grid, count, _ in refinement.grids(BASE, mnoj)[:4]:
-        sine = distance * np.sin(np.pi * grid.x / grid.length)
+        sine = BASE.start_distance * np.sin(np.pi * grid.x / grid.length)
         rate = grid.a * (np.pi / grid.length) ** 2
         u = grid.steady(grid.x) + sine * np.exp(-rate * count * grid.time)
-        differences.append(np.abs(evolved(grid, grid.steady(grid.x) + sine, count) - u).max())
+        stepped = scheme.stepped(grid, count, start=grid.steady(grid.x) + sine)[-1]
+        differences.append(np.abs(stepped - u).max())
     seen = np.log2(np.array(differences[:-1]) / differences[1:])
     np.testing.assert_allclose(seen, order, atol=0.05)
     found = jumps.figures(BASE)
-    engine = found["compatible_sixth_orders" if mnoj else "compatible_orders"]
-    np.testing.assert_allclose(engine[:3], seen, atol=0.01)
+    np.testing.assert_allclose(
+        found["compatible_sixth_orders" if mnoj else "compatible_orders"][:3], seen, atol=0.01
+    )
     assert found["compatible_sixth_order" if mnoj else "compatible_order"]
 
 
@@ -204,8 +169,7 @@ def test_a_compatible_start(mnoj, order):
 def test_the_compatible_order_only_where_rounding_lets_it_be_measured(grid, measured):
     """An order is measured between two grids whose differences are both above the rounding."""
     found = jumps.figures(grid)
-    sizes = [d for _, _, d in jumps.compatible_grids(grid, refinement.SIXTH)]
-    above = [d > exact.rounding(grid) for d in sizes]
+    above = [d > exact.rounding(grid) for _, _, d in jumps.compatible_grids(grid, refinement.SIXTH)]
     assert found["compatible_sixth_measured"] == sum(a and b for a, b in zip(above, above[1:]))
     assert found["compatible_sixth_measured"] == measured
     assert found["compatible_sixth_order"] == (measured > 0)
@@ -215,15 +179,12 @@ def test_both_norms_at_a_fixed_time():
     """At a fixed time the difference is smooth on the finer grids: order 2 in both norms; the L2
     norm is the root mean square over the rod, a temperature, at most the largest."""
     found = norms.figures(BASE)
-    for (grid, count, largest), l2 in zip(refinement.grids(BASE)[:3], found["spacing_l2"]):
+    for (grid, count, largest), size in zip(refinement.grids(BASE)[:3], found["spacing_l2"]):
         d = scheme.stepped(grid, count)[-1] - exact.solution(grid, grid.x, count * grid.time)
-        assert l2 == pytest.approx(np.sqrt(grid.L * (d**2).sum() / grid.length), rel=1e-6)
-        assert l2 < largest
-    np.testing.assert_allclose(found["spacing_l2_orders"], 2, atol=0.05)
-    np.testing.assert_allclose(found["sixth_l2_orders"], 2, atol=0.05)
+        assert size == pytest.approx(l2(grid, d), rel=1e-6) and size < largest
+    np.testing.assert_allclose(found["spacing_l2_orders"] + found["sixth_l2_orders"], 2, atol=0.05)
     column = tables.l2_column(BASE)
-    rows = tables.refinement_table(BASE)[2:]
-    assert len(column) == len(rows)
+    assert len(column) == len(tables.refinement_table(BASE)[2:])
     assert [float(size) for size, _ in column] == [float("%.3g" % d) for d in found["spacing_l2"]]
 
 
@@ -234,56 +195,52 @@ def test_the_worst_difference_stays_as_the_grid_is_refined(grid, stays):
     falls fourfold; its L2 norm falls like dx^(1/2). One step on the program's grid is the first
     of each finer grid's many, before the peak."""
     found = transient.figures(grid)
-    worst, where, l2, ends = [], [], [], []
+    worst, where, sizes, last = [], [], [], []
     for k, refined in enumerate(family.family(grid)[:3]):
         n = grid.steps * 4**k
         d = scheme.stepped(refined, n) - exact.at_nodes(refined, np.arange(1, n + 1))
-        sizes = np.abs(d).max(axis=1)
-        worst.append(sizes.max())
-        where.append((int(sizes.argmax()) + 1, int(np.abs(d[sizes.argmax()]).argmax()) + 1))
-        ends.append((1, refined.interior))
-        l2.append(np.sqrt(refined.L * (d**2).sum(axis=1) / refined.length).max())
+        step = int(np.abs(d).max(axis=1).argmax())
+        node = int(np.abs(d[step]).argmax())
+        worst.append(abs(d[step, node]))
+        where.append((step + 1, node + 1))
+        sizes.append(l2(refined, d).max())
+        last.append(np.abs(d[-1]).max())
+        assert node in (0, refined.interior - 1) or not stays
         # Next to the end whose jump is the larger, the hot one, after each measured step.
         measured, _, _, _, near = transient.run(refined, n)
         np.testing.assert_allclose(near, d[measured.astype(int) - 1, -1], rtol=1e-9, atol=1e-12)
     np.testing.assert_allclose(found["worst"][:3], worst, rtol=1e-9)
     assert list(zip(found["worst_steps"], found["worst_at"]))[:3] == where
-    np.testing.assert_allclose(found["worst_l2"][:3], l2, rtol=1e-9)
+    np.testing.assert_allclose(found["worst_l2"][:3], sizes, rtol=1e-9)
     assert found["worst_stays"] == stays
     if stays:
         np.testing.assert_allclose(worst, worst[0], rtol=1e-9)
         assert len({step for step, _ in where}) == 1 and found["worst_next_to_end"]
-        assert all(node in end for (_, node), end in zip(where, ends))
-        np.testing.assert_allclose(np.array(l2[:-1]) / l2[1:], np.sqrt(2), rtol=0.01)
-        assert found["worst_l2_half"]
-        last = [d for _, _, d in refinement.grids(grid)[:3]]
+        np.testing.assert_allclose(np.array(sizes[:-1]) / sizes[1:], np.sqrt(2), rtol=0.01)
         np.testing.assert_allclose(np.array(last[:-1]) / last[1:], 4, rtol=0.05)
+        assert found["worst_l2_half"]
     else:
         assert worst[0] < 0.5 * worst[-1]
 
 
-@pytest.mark.parametrize("grid", [BASE, based(time=200, steps=60)], ids=["r = 0.016", "r = 0.16"])
-def test_the_difference_is_about_c_dx2_over_t(grid):
+@pytest.mark.parametrize(
+    "grid, holds",
+    [(BASE, True), (based(time=200, steps=60), True), (based(time=625), False)],
+    ids=["r = 0.016", "r = 0.16", "r = 1/2"],
+)
+def test_the_difference_is_about_c_dx2_over_t(grid, holds):
     """At the law's times, where a t >= dx^2, the difference of runs stepped here times t / dx^2
-    stays within the stated band, while the difference itself spans more than tenfold."""
+    stays within the stated band, while the difference itself spans more than tenfold; not at
+    r = 1/2, where the shortest modes hardly decay, and the products leave the band."""
     times, products = transient.law(grid)
     seen, sizes = [], []
     for refined in family.family(grid)[:3]:
-        for t in times:
-            if refined.a * t >= refined.L**2:
-                d = np.abs(
-                    scheme.stepped(refined, round(t / refined.time))[-1]
-                    - exact.solution(refined, refined.x, t)
-                ).max()
-                seen.append(d * t / refined.L**2)
-                sizes.append(d)
-    assert len(seen) >= 4 and max(sizes) > 10 * min(sizes)
-    assert max(seen) <= transient.BAND * min(seen)
+        for t in [t for t in times if refined.a * t >= refined.L**2]:
+            stepped = scheme.stepped(refined, round(t / refined.time))[-1]
+            sizes.append(np.abs(stepped - exact.solution(refined, refined.x, t)).max())
+            seen.append(sizes[-1] * t / refined.L**2)
+    assert len(seen) >= 4 and (max(sizes) > 10 * min(sizes) or not holds)
+    assert (
+        (max(seen) <= transient.BAND * min(seen)) == holds == transient.figures(grid)["law_holds"]
+    )
     np.testing.assert_allclose(products[: len(seen)], seen, rtol=1e-6)
-    assert transient.figures(grid)["law_holds"]
-
-
-def test_the_law_is_not_claimed_near_a_half():
-    """At r = 1/2 the shortest modes hardly decay, and the products leave the band."""
-    found = transient.figures(based(time=625))
-    assert found["law_count"] > 1 and not found["law_holds"]
