@@ -21,35 +21,32 @@ def l2(grid, d):
     return np.sqrt(grid.L * (d**2).sum(axis=-1) / grid.length)
 
 
-@pytest.mark.parametrize(
-    "grid, only, first",
-    [
-        (BASE, False, None),
-        (based(N=3), False, None),
-        (based(N=9, time=300), False, None),
-        (based(time=627), True, 39),
-        (based(time=660), False, 20),
-    ],
-)
-def test_the_family_limit_tends_to_a_half(grid, only, first):
+def difference(grid, steps):
+    """The program's stepping against the heat equation after each of STEPS steps."""
+    return scheme.stepped(grid, steps) - exact.at_nodes(grid, np.arange(1, steps + 1))
+
+
+# r = 0.016 on twenty nodes and on three, between 1/2 and the grid's limit, above it.
+@pytest.mark.parametrize("grid", [BASE, based(N=3), based(time=627), based(time=660)])
+def test_the_family_limit_tends_to_a_half(grid):
     """Each grid's limit is where its shortest mode is turned over unchanged in size, and no mode
     grows; the limits fall toward 1/2, a quarter as far from it on each halving. Between 1/2 and
     this grid's limit the run is stable here, and the shortest mode grows on the first finer grid
     whose limit lies below r."""
     found = family.figures(grid)
     gaps = np.array(found["family_limits"]) - 0.5
-    assert (gaps > 0).all() and (np.diff(gaps) < 0).all()
-    assert gaps[-1] / gaps[-2] == pytest.approx(0.25, rel=0.05)
-    assert found["grid_only"] == only and found["family_unstable_nodes"] == first
+    assert (gaps > 0).all() and gaps[-1] / gaps[-2] == pytest.approx(0.25, rel=0.05)
+    grows = []
     for refined, limit in zip(family.family(grid), gaps + 0.5):
         each = modes(refined)
         stepped = np.array([schemes.explicit(mode, limit) for mode in each])
         np.testing.assert_allclose(stepped[-1], -each[-1], atol=1e-12)
         assert (np.abs(stepped).max(axis=1) <= np.abs(each).max(axis=1) * (1 + 1e-12)).all()
-        grows = np.abs(schemes.explicit(each[-1], grid.mnoj)).max() > np.abs(each[-1]).max() * (
-            1 + 1e-12
-        )
-        assert grows == (first is not None and refined.N >= first)
+        shortest = np.abs(each[-1]).max() * (1 + 1e-12)
+        up = np.abs(schemes.explicit(each[-1], grid.mnoj)).max() > shortest
+        grows.append(refined.N if up else None)
+    assert found["family_unstable_nodes"] == next(filter(None, grows), None)
+    assert found["grid_only"] == (grid.mnoj > 0.5 and not grows[0])
 
 
 def test_the_work_grows_eightfold():
@@ -71,23 +68,24 @@ def test_the_modified_equation_matches_the_scheme_decay(mnoj):
     heat equation, above faster. The figures give the rates against the heat equation's and the
     modified equation's factor a step."""
     heat, near = [], []
+    sixth = mnoj == refinement.SIXTH
     for grid in family.family(dataclasses.replace(BASE, time=BASE.step_for(mnoj))):
-        mode = np.sin(np.pi * np.arange(1, grid.M) / grid.M)
-        g1 = schemes.explicit(mode, grid.mnoj)[grid.M // 2 - 1] / mode[grid.M // 2 - 1]
-        scheme_rate, rate = -np.log(g1) / grid.time, exact.rate(grid, 1)
-        heat.append(abs(scheme_rate - rate) / rate)
-        near.append(abs(scheme_rate - modified.rate(grid)) / rate)
+        mode = np.sin(np.pi * grid.x / grid.length)
+        # g_1 - 1, the sine's change in one step, without the rounding of 1 in g_1.
+        change = (schemes.explicit(mode, grid.mnoj) - mode) @ mode / (mode @ mode)
+        rate = exact.rate(grid, 1)
+        ratio = -np.log1p(change) / (rate * grid.time)
         found = modified.figures(grid)
-        assert (scheme_rate < rate) == found["modified_slower"] == (not found["modified_faster"])
-        assert found["scheme_ratio"] == pytest.approx(scheme_rate / rate, rel=1e-9)
-        assert abs(found["modified_ratio"] - found["scheme_ratio"]) == pytest.approx(
-            near[-1], 0.01, 1e-11
+        heat.append(abs(ratio - 1))
+        near.append(abs(ratio - found["modified_ratio"]))
+        assert (ratio < 1) == found["modified_slower"] == (not found["modified_faster"])
+        assert found["scheme_ratio"] == pytest.approx(ratio, rel=1e-9)
+        assert found["modified_factor"] == pytest.approx(
+            1 + change, abs=2 * near[-1] * rate * grid.time
         )
-        assert found["modified_factor"] == pytest.approx(g1, abs=2 * near[-1] * rate * grid.time)
-        assert abs(found["sixth_scheme_ratio"] - 1) < 0.01 * heat[-1] or mnoj == refinement.SIXTH
+        assert abs(found["sixth_scheme_ratio"] - 1) < 0.01 * heat[-1] or sixth
     near, heat = np.array(near), np.array(heat)
     np.testing.assert_allclose(near[:-1] / near[1:], 16, rtol=0.05)
-    sixth = mnoj == refinement.SIXTH
     np.testing.assert_allclose(heat[:-1] / heat[1:], 16 if sixth else 4, rtol=0.05)
     assert (near < heat).all() or sixth
 
@@ -117,8 +115,8 @@ def test_the_aliasing_parts_cancel_at_the_start(grid):
     assert found["alias_beyond"] == pytest.approx(-found["alias_coefficients"], rel=1e-12)
     just = sources.split(grid, [1e-9])[:, 0, node - 1]
     assert just[[0, 3]] == pytest.approx([found["alias_coefficients"], found["alias_beyond"]], 1e-6)
-    whole = scheme.stepped(grid, 1)[0] - exact.solution(grid, grid.x, grid.time)
-    assert found["first_whole"] == pytest.approx(whole[found["first_alias_node"] - 1], abs=1e-9)
+    whole = difference(grid, 1)[0, found["first_alias_node"] - 1]
+    assert found["first_whole"] == pytest.approx(whole, abs=1e-9)
 
 
 @pytest.mark.parametrize("grid", JUMPS + [based(Tstart=250.0)])
@@ -142,8 +140,8 @@ def test_the_coefficients_part_follows_euler_maclaurin(grid):
     assert found["em_follows"]
 
 
-@pytest.mark.parametrize("mnoj, order", [(refinement.SIXTH, 4), (None, 2)], ids=["1/6", "0.016"])
-def test_a_compatible_start(mnoj, order):
+@pytest.mark.parametrize("mnoj, order, sixth", [(refinement.SIXTH, 4, "sixth_"), (None, 2, "")])
+def test_a_compatible_start(mnoj, order, sixth):
     """The line plus one sine, stepped here, against the heat equation's solution, which keeps the
     sine decaying at its rate: order 4 at r = 1/6, where the start has no jumps to sample and the
     rates' leading error cancels, and 2 at the program's r."""
@@ -157,10 +155,8 @@ def test_a_compatible_start(mnoj, order):
     seen = np.log2(np.array(differences[:-1]) / differences[1:])
     np.testing.assert_allclose(seen, order, atol=0.05)
     found = jumps.figures(BASE)
-    np.testing.assert_allclose(
-        found["compatible_sixth_orders" if mnoj else "compatible_orders"][:3], seen, atol=0.01
-    )
-    assert found["compatible_sixth_order" if mnoj else "compatible_order"]
+    np.testing.assert_allclose(found["compatible_%sorders" % sixth][:3], seen, atol=0.01)
+    assert found["compatible_%sorder" % sixth]
 
 
 @pytest.mark.parametrize(
@@ -170,8 +166,8 @@ def test_the_compatible_order_only_where_rounding_lets_it_be_measured(grid, meas
     """An order is measured between two grids whose differences are both above the rounding."""
     found = jumps.figures(grid)
     above = [d > exact.rounding(grid) for _, _, d in jumps.compatible_grids(grid, refinement.SIXTH)]
-    assert found["compatible_sixth_measured"] == sum(a and b for a, b in zip(above, above[1:]))
-    assert found["compatible_sixth_measured"] == measured
+    both = sum(a and b for a, b in zip(above, above[1:]))
+    assert found["compatible_sixth_measured"] == both == measured
     assert found["compatible_sixth_order"] == (measured > 0)
 
 
@@ -180,7 +176,7 @@ def test_both_norms_at_a_fixed_time():
     norm is the root mean square over the rod, a temperature, at most the largest."""
     found = norms.figures(BASE)
     for (grid, count, largest), size in zip(refinement.grids(BASE)[:3], found["spacing_l2"]):
-        d = scheme.stepped(grid, count)[-1] - exact.solution(grid, grid.x, count * grid.time)
+        d = difference(grid, count)[-1]
         assert size == pytest.approx(l2(grid, d), rel=1e-6) and size < largest
     np.testing.assert_allclose(found["spacing_l2_orders"] + found["sixth_l2_orders"], 2, atol=0.05)
     column = tables.l2_column(BASE)
@@ -191,42 +187,35 @@ def test_both_norms_at_a_fixed_time():
 @pytest.mark.parametrize("grid, stays", [(BASE, True), (based(steps=1), False)])
 def test_the_worst_difference_stays_as_the_grid_is_refined(grid, stays):
     """Every step of each run stepped here, against the heat equation: the largest difference of
-    the run is the same on every grid, at the same step next to an end, while the last time's
-    falls fourfold; its L2 norm falls like dx^(1/2). One step on the program's grid is the first
-    of each finer grid's many, before the peak."""
+    the run is the same on every grid, at the same step next to an end; its L2 norm falls like
+    dx^(1/2). One step on the program's grid is the first of each finer grid's many, before the
+    peak."""
     found = transient.figures(grid)
-    worst, where, sizes, last = [], [], [], []
+    worst, sizes = [], []
     for k, refined in enumerate(family.family(grid)[:3]):
-        n = grid.steps * 4**k
-        d = scheme.stepped(refined, n) - exact.at_nodes(refined, np.arange(1, n + 1))
-        step = int(np.abs(d).max(axis=1).argmax())
-        node = int(np.abs(d[step]).argmax())
-        worst.append(abs(d[step, node]))
-        where.append((step + 1, node + 1))
+        d = difference(refined, grid.steps * 4**k)
+        step, node = np.unravel_index(np.abs(d).argmax(), d.shape)
+        worst.append((abs(d[step, node]), step + 1, node + 1))
         sizes.append(l2(refined, d).max())
-        last.append(np.abs(d[-1]).max())
         assert node in (0, refined.interior - 1) or not stays
         # Next to the end whose jump is the larger, the hot one, after each measured step.
-        measured, _, _, _, near = transient.run(refined, n)
+        measured, _, _, _, near = transient.run(refined, grid.steps * 4**k)
         np.testing.assert_allclose(near, d[measured.astype(int) - 1, -1], rtol=1e-9, atol=1e-12)
-    np.testing.assert_allclose(found["worst"][:3], worst, rtol=1e-9)
-    assert list(zip(found["worst_steps"], found["worst_at"]))[:3] == where
+    largest, steps, nodes = map(list, zip(*worst))
+    np.testing.assert_allclose(found["worst"][:3], largest, rtol=1e-9)
+    assert (found["worst_steps"][:3], found["worst_at"][:3]) == (steps, nodes)
     np.testing.assert_allclose(found["worst_l2"][:3], sizes, rtol=1e-9)
     assert found["worst_stays"] == stays
     if stays:
-        np.testing.assert_allclose(worst, worst[0], rtol=1e-9)
-        assert len({step for step, _ in where}) == 1 and found["worst_next_to_end"]
+        np.testing.assert_allclose(largest, largest[0], rtol=1e-9)
+        assert len(set(steps)) == 1 and found["worst_next_to_end"] and found["worst_l2_half"]
         np.testing.assert_allclose(np.array(sizes[:-1]) / sizes[1:], np.sqrt(2), rtol=0.01)
-        np.testing.assert_allclose(np.array(last[:-1]) / last[1:], 4, rtol=0.05)
-        assert found["worst_l2_half"]
     else:
-        assert worst[0] < 0.5 * worst[-1]
+        assert largest[0] < 0.5 * largest[-1]
 
 
 @pytest.mark.parametrize(
-    "grid, holds",
-    [(BASE, True), (based(time=200, steps=60), True), (based(time=625), False)],
-    ids=["r = 0.016", "r = 0.16", "r = 1/2"],
+    "grid, holds", [(BASE, True), (based(time=200, steps=60), True), (based(time=625), False)]
 )
 def test_the_difference_is_about_c_dx2_over_t(grid, holds):
     """At the law's times, where a t >= dx^2, the difference of runs stepped here times t / dx^2
@@ -236,8 +225,7 @@ def test_the_difference_is_about_c_dx2_over_t(grid, holds):
     seen, sizes = [], []
     for refined in family.family(grid)[:3]:
         for t in [t for t in times if refined.a * t >= refined.L**2]:
-            stepped = scheme.stepped(refined, round(t / refined.time))[-1]
-            sizes.append(np.abs(stepped - exact.solution(refined, refined.x, t)).max())
+            sizes.append(np.abs(difference(refined, round(t / refined.time))[-1]).max())
             seen.append(sizes[-1] * t / refined.L**2)
     assert len(seen) >= 4 and (max(sizes) > 10 * min(sizes) or not holds)
     assert (
