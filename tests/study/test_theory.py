@@ -184,7 +184,8 @@ def test_both_norms_at_a_fixed_time():
     assert [float(size) for size, _ in column] == [float("%.3g" % d) for d in found["spacing_l2"]]
 
 
-@pytest.mark.parametrize("grid, stays", [(BASE, True), (based(steps=1), False)])
+# One step, from a start whose jump at the cold end is the larger.
+@pytest.mark.parametrize("grid, stays", [(BASE, True), (based(steps=1, Tstart=350.0), False)])
 def test_the_worst_difference_stays_as_the_grid_is_refined(grid, stays):
     """Every step of each run stepped here, against the heat equation: the largest difference of
     the run is the same on every grid, at the same step next to an end; its L2 norm falls like
@@ -192,15 +193,16 @@ def test_the_worst_difference_stays_as_the_grid_is_refined(grid, stays):
     peak."""
     found = transient.figures(grid)
     worst, sizes = [], []
+    larger = -1 if abs(grid.Tstart - grid.Tmax) > abs(grid.Tstart - grid.Tmin) else 0
     for k, refined in enumerate(family.family(grid)[:3]):
         d = difference(refined, grid.steps * 4**k)
         step, node = np.unravel_index(np.abs(d).argmax(), d.shape)
         worst.append((abs(d[step, node]), step + 1, node + 1))
         sizes.append(l2(refined, d).max())
         assert node in (0, refined.interior - 1) or not stays
-        # Next to the end whose jump is the larger, the hot one, after each measured step.
+        # Next to the end whose jump is the larger, after each measured step.
         measured, _, _, _, near = transient.run(refined, grid.steps * 4**k)
-        np.testing.assert_allclose(near, d[measured.astype(int) - 1, -1], rtol=1e-9, atol=1e-12)
+        np.testing.assert_allclose(near, d[measured.astype(int) - 1, larger], rtol=1e-9, atol=1e-12)
     largest, steps, nodes = map(list, zip(*worst))
     np.testing.assert_allclose(found["worst"][:3], largest, rtol=1e-9)
     assert (found["worst_steps"][:3], found["worst_at"][:3]) == (steps, nodes)
