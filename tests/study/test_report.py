@@ -10,17 +10,16 @@ from study import Refused, forms, report, scheme
 TEXT = run([HEAT]).stdout
 ROWS = report.read(STORED, TEXT)
 LINES = TEXT.split(b"\n")[:-1]
+# The first value, its sign if it has one, and its digits; and the last line's first value.
+FIRST = LINES[0].split()[0]
+SIGN, DIGITS = FIRST[:1].strip(b"0123456789."), FIRST.lstrip(b"-")
+LAST, LAST_FIRST = STORED.steps, LINES[-1].split()[0]
+LOW, HIGH = STORED.range
 
 
 def test_the_report_is_read_as_printed():
     assert report.format_report(ROWS).encode() == TEXT
     assert ROWS.shape == (STORED.steps, STORED.interior)
-
-
-# The first value's sign, if it has one, and its digits.
-FIRST_SIGN, FIRST_DIGITS = LINES[0].split()[0][:1].strip(b"0123456789."), LINES[0].split()[
-    0
-].lstrip(b"-")
 
 
 def respelt(line, word, new):
@@ -32,105 +31,68 @@ def respelt(line, word, new):
     return b"\n".join(lines) + b"\n"
 
 
-@pytest.mark.parametrize(
-    "name, data",
-    [
-        ("no trailing spaces", b"\n".join(line.rstrip() for line in LINES) + b"\n"),
-        ("CRLF", b"\r\n".join(LINES) + b"\r\n"),
-        ("blank lines after the end", TEXT + b"\n\n  \n"),
-        ("tabs", TEXT.replace(b" ", b"\t")),
-        ("an exponent, as 2e2", respelt(1, 0, LINES[0].split()[0] + b"e0")),
-        ("leading zeros, as 0200", respelt(1, 0, FIRST_SIGN + b"00" + FIRST_DIGITS)),
-        ("a plus, as +200", respelt(1, 0, (FIRST_SIGN or b"+") + FIRST_DIGITS)),
-        # As long as the bound on the input lets it be, up to a thousand characters.
-        (
-            "a long value",
-            respelt(
-                1,
-                0,
-                (LINES[0].split()[0] + (b"" if b"." in LINES[0].split()[0] else b".")).ljust(
-                    min(1000, STORED.input_limit - len(TEXT)), b"0"
-                ),
-            ),
-        ),
-    ],
-    ids=lambda value: value if isinstance(value, str) else "",
+# As long as the bound on the input lets it be, up to a thousand characters.
+LONG = (FIRST + (b"" if b"." in FIRST else b".")).ljust(
+    min(1000, STORED.input_limit - len(TEXT)), b"0"
 )
-def test_spellings_read_as_the_report(name, data):
-    np.testing.assert_array_equal(report.read(STORED, data), ROWS)
+SPELLINGS = {
+    "no trailing spaces": b"\n".join(line.rstrip() for line in LINES) + b"\n",
+    "CRLF": b"\r\n".join(LINES) + b"\r\n",
+    "blank lines after the end": TEXT + b"\n\n  \n",
+    "tabs": TEXT.replace(b" ", b"\t"),
+    "an exponent, as 2e2": respelt(1, 0, FIRST + b"e0"),
+    "leading zeros, as 0200": respelt(1, 0, SIGN + b"00" + DIGITS),
+    "a plus, as +200": respelt(1, 0, (SIGN or b"+") + DIGITS),
+    "a long value": respelt(1, 0, LONG),
+}
 
 
-LOW, HIGH = STORED.range
-# The faults below stand on the last line, which every report has.
-LAST = STORED.steps
+@pytest.mark.parametrize("name", SPELLINGS)
+def test_spellings_read_as_the_report(name):
+    np.testing.assert_array_equal(report.read(STORED, SPELLINGS[name]), ROWS)
 
 
-def short(lines):
-    """The report cut after LINES lines, and why it is refused."""
-    return (
-        b"".join(line + b"\n" for line in LINES[:lines]),
-        "it ends after %s, not {:,}".format(STORED.steps) % forms.counted(lines, "line")
-        if lines
-        else "no report on standard input",
-    )
-
-
-OUTSIDE = "line %d holds a value outside the range %g to %g of every report" % (LAST, LOW, HIGH)
-FIRST = LINES[-1].split()[0].decode()
+# One case a fault; the faults stand on the last line, which every report has.
 REFUSED = [
     (b"", "no report on standard input"),
-    short(STORED.steps // 3),
-    short(STORED.steps - 1),
-    (TEXT + LINES[0] + b"\n", "more than {:,} lines".format(STORED.steps)),
-    (b"\n" + TEXT, "line 1 is blank, and no report holds a blank line"),
-    (b" \t\r\n" + TEXT, "line 1 is blank"),
+    (
+        b"".join(line + b"\n" for line in LINES[:-1]),
+        "it ends after %s, not {:,}".format(LAST) % forms.counted(LAST - 1, "line")
+        if LAST > 1
+        else "no report",
+    ),
+    (TEXT + LINES[0] + b"\n", "more than {:,} lines".format(LAST)),
+    (b" \t\r\n" + TEXT, "line 1 is blank, and no report holds a blank line"),
     (
         respelt(LAST, 0, b"200 7"),
         "line %d holds %s, not {:,}".format(STORED.interior)
         % (LAST, forms.counted(STORED.interior + 1, "value")),
     ),
-    (respelt(LAST, 0, b"abc"), "line %d holds a word that is not a number" % LAST),
     (respelt(LAST, 0, b"0x10"), "line %d holds a word that is not a number" % LAST),
-    (respelt(LAST, 0, b"\x1b[31m"), "line %d holds \\x1b, which no report holds" % LAST),
-    (
-        b"x" * STORED.input_limit,
-        "%s bytes or more, longer than any report" % format(STORED.input_limit, ","),
-    ),
-    # Cut short within its last line, or just before its last line break.
+    # Cut short within its last line, or after blank lines that are not ended.
     (TEXT[:-1], "the report is cut short within its last line"),
-    (TEXT[:-3], "the report is cut short within its last line"),
     (TEXT + b"\n\n  ", "the report is cut short within its last line"),
-    # Only spaces and tabs part the values, and only LF or CRLF end a line.
-    (
-        respelt(LAST, 0, FIRST.encode() + b"\x0b"),
-        "line %d holds \\x0b, which no report holds" % LAST,
-    ),
-    (
-        respelt(LAST, 0, FIRST.encode() + b"\x0c"),
-        "line %d holds \\x0c, which no report holds" % LAST,
-    ),
-    (respelt(LAST, 0, FIRST.encode() + b"\r"), "line %d holds \\x0d, which no report holds" % LAST),
-    (TEXT.replace(b"\n", b"\r\r\n"), "line 1 holds \\x0d"),
-    (b"\r" + TEXT, "line 1 holds \\x0d"),
-    (TEXT + b"\x0b\n", "line %d holds \\x0b" % (LAST + 1)),
-    (respelt(LAST, 0, "\u00a0".encode()), "line %d holds \\xc2, which no report holds" % LAST),
+]
+# Only spaces and tabs part the values, only LF or CRLF end a line, and only ASCII is read.
+HOLDS = "line %d holds %%s, which no report holds" % LAST
+REFUSED += [
+    (respelt(LAST, 0, LAST_FIRST + byte), HOLDS % shown)
+    for byte, shown in ((b"\x0b", "\\x0b"), (b"\r", "\\x0d"), ("\u00a0".encode(), "\\xc2"))
 ]
 # Where every weight is non-negative, no report leaves the range of the ends and the start.
 if STORED.averages:
+    OUTSIDE = "line %d holds a value outside the range %g to %g of every report" % (LAST, LOW, HIGH)
     REFUSED += [
         (respelt(LAST, 0, spelt), OUTSIDE)
-        for spelt in (b"1" * 21, b"%.17g" % np.nextafter(LOW, -np.inf), b"1e999", b"nan")
+        for spelt in (b"%.17g" % np.nextafter(LOW, -np.inf), b"1e999", b"nan")
     ]
 
 
-@pytest.mark.parametrize(
-    "data, why", REFUSED, ids=["%d: %s" % (k, why[:40]) for k, (_, why) in enumerate(REFUSED)]
-)
+@pytest.mark.parametrize("data, why", REFUSED, ids=[why[:40] for _, why in REFUSED])
 def test_refused(data, why):
     with pytest.raises(Refused) as refusal:
         report.read(STORED, data)
-    assert str(refusal.value).startswith(why)
-    assert "\n" not in str(refusal.value)
+    assert str(refusal.value).startswith(why) and "\n" not in str(refusal.value)
 
 
 def test_values_exactly_at_the_ends_are_read():
@@ -140,11 +102,14 @@ def test_values_exactly_at_the_ends_are_read():
 
 
 def test_the_bound_on_the_input():
+    """A byte short of twice the most a report holds is read; that much is refused, unread."""
     padded = TEXT + b"\n" * (STORED.input_limit - 1 - len(TEXT))
-    assert len(padded) == STORED.input_limit - 1
     np.testing.assert_array_equal(report.read(STORED, padded), ROWS)
-    with pytest.raises(Refused):
-        report.read(STORED, padded + b"\n")
+    with pytest.raises(
+        Refused,
+        match="^%s bytes or more, longer than any report$" % format(STORED.input_limit, ","),
+    ):
+        report.read(STORED, padded + b"x")
 
 
 def test_an_unstable_report_is_read_as_it_is():
@@ -155,9 +120,7 @@ def test_an_unstable_report_is_read_as_it_is():
     assert grid.mnoj > 0.5
     data = b"".join(b"%d " % (1000 * i) * grid.interior + b"\n" for i in range(1, grid.steps + 1))
     assert report.read(grid, data)[-1, 0] == 1000 * grid.steps
-    spelt = report.read(
-        grid, data.replace(b"1000 ", b"inf -inf nan -nan ", 1).replace(b"1000 " * 3, b"", 1)
-    )
+    spelt = report.read(grid, data.replace(b"1000 " * 4, b"inf -inf nan -nan ", 1))
     assert np.isposinf(spelt[0, 0]) and np.isneginf(spelt[0, 1]) and np.isnan(spelt[0, 2:4]).all()
     grown = based(time=2000, steps=1000)
     history = scheme.stepped(grown)

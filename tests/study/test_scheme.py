@@ -27,18 +27,13 @@ def test_small_rod_by_hand():
 def test_closed_form_prints_the_programs_report():
     """Where the run stays within a double and no value lies on a rounding boundary; where it does
     not, the study says so, and which line differs first."""
-    closed = report.format_report(
-        scheme.closed_form(STORED, np.arange(1, STORED.steps + 1))
-    ).encode()
-    found = figures.study(STORED)
-    assert (closed == run([HEAT]).stdout) == found["same_bytes"]
+    closed = report.format_report(scheme.closed_form(STORED, np.arange(1, STORED.steps + 1)))
+    closed, printed, found = closed.encode(), run([HEAT]).stdout, figures.study(STORED)
+    assert (closed == printed) == found["same_bytes"]
     if not found["same_bytes"]:
-        first = next(
-            k
-            for k, (a, b) in enumerate(zip(closed.split(b"\n"), run([HEAT]).stdout.split(b"\n")))
-            if a != b
-        )
-        assert found["first_differing"] == first + 1 and (found["overflows"] or not found["margin"])
+        lines = enumerate(zip(closed.split(b"\n"), printed.split(b"\n")), 1)
+        assert found["first_differing"] == next(k for k, (a, b) in lines if a != b)
+        assert found["overflows"] or not found["margin"]
 
 
 @pytest.mark.parametrize("grid", [BASE, based(N=7, Tstart=350.0), based(N=3)])
@@ -57,15 +52,12 @@ def test_each_mode_shrinks_by_its_factor(grid):
 @pytest.mark.parametrize("nodes", [3, 4, 20, 101])
 def test_the_limit(nodes):
     """The grid's shortest mode, stepped a little below the limit, decays, and a little above it
-    grows; the limit lies above 1/2 and falls towards it as the grid is refined."""
+    grows; test_theory holds the limits falling towards 1/2 as the grid is refined."""
     grid = based(N=nodes)
-    i = np.arange(1, grid.N - 1)
-    shortest = grid.line[1:-1] + np.sin((grid.M - 1) * np.pi * i / grid.M)
+    shortest = grid.line[1:-1] + modes(grid)[-1]
     for share, grows in ((1 - 1e-3, False), (1 + 1e-3, True)):
         far = np.abs(scheme.stepped(grid, 3000, grid.limit * share, shortest) - grid.line[1:-1])
         assert (far[-1].max() > far[0].max()) == grows
-    finer = [based(N=(nodes - 1) * 2**k + 1).limit for k in range(4)]
-    assert 0.5 < finer[-1] and all(np.diff(finer) < 0)
 
 
 def test_swapping_the_ends_mirrors_the_report():
