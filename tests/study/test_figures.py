@@ -24,9 +24,7 @@ def test_the_first_step_next_to_the_ends(case):
     """The largest move of the report's first line, and the heat equation's next to the ends."""
     grid, found, history = case
     assert found["first_move"] == pytest.approx(np.abs(history[0] - grid.Tstart).max(), rel=1e-12)
-    moved = np.abs(
-        exact.solution(grid, [grid.L, grid.length - grid.L], grid.time) - grid.Tstart
-    ).max()
+    moved = np.abs(exact.solution(grid, grid.x[[0, -1]], grid.time) - grid.Tstart).max()
     assert moved <= found["exact_moved"] <= max(moved, 1e-12 * grid.Tstart)
 
 
@@ -36,11 +34,8 @@ def test_the_layer_width(case):
     grid, found, _ = case
     width = found["layer_first"]
     # At the end whose jump is the larger.
-    x, end = (
-        (width, grid.Tmin)
-        if abs(grid.Tmin - grid.Tstart) >= abs(grid.Tmax - grid.Tstart)
-        else (grid.length - width, grid.Tmax)
-    )
+    left = abs(grid.Tmin - grid.Tstart) >= abs(grid.Tmax - grid.Tstart)
+    x, end = (width, grid.Tmin) if left else (grid.length - width, grid.Tmax)
     u = exact.solution(grid, [x], grid.time)[0]
     assert (u - grid.Tstart) / (end - grid.Tstart) == pytest.approx(math.erfc(0.5), rel=1e-6)
 
@@ -57,14 +52,9 @@ def test_the_time_constants(case):
     # are one temperature, so that the slowest mode is there: the time constants are the rod's
     # and the grid's, whatever the start.
     rod, found, _ = case
-    grid = dataclasses.replace(
-        rod, Tstart=float(rod.Tmin if rod.Tmin != rod.Tmax else rod.Tmin + 100)
-    )
-    t = 2 * found["tau"]
-    ratio = projection(grid, exact.solution(grid, grid.x, t + found["tau"])) / projection(
-        grid, exact.solution(grid, grid.x, t)
-    )
-    assert ratio == pytest.approx(1 / math.e, rel=1e-6)
+    grid = dataclasses.replace(rod, Tstart=float(rod.Tmin + 100 * (rod.Tmin == rod.Tmax)))
+    late = [projection(grid, exact.solution(grid, grid.x, k * found["tau"])) for k in (2, 3)]
+    assert late[1] / late[0] == pytest.approx(1 / math.e, rel=1e-6)
     n, steps = round(found["scheme_tau"]), round(2 * found["scheme_tau"])
     stepped = scheme.stepped(grid, steps + n)
     ratio = projection(grid, stepped[steps + n - 1]) / projection(grid, stepped[steps - 1])
@@ -83,14 +73,9 @@ def test_the_report_and_its_steps(case):
 def test_the_limits(case):
     """At this grid's limit the shortest mode's factor is -1; at mnoj = 1/2 the time step given."""
     grid, found, _ = case
-    assert scheme.factors(grid, grid.factor_for(stability.limit_step(grid)))[-1] == pytest.approx(
-        -1
-    )
-    assert (
-        float(found["limit_step"])
-        <= stability.limit_step(grid)
-        < float(found["limit_step"]) * (1 + 1e-5)
-    )
+    step, shown = stability.limit_step(grid), float(found["limit_step"])
+    assert scheme.factors(grid, grid.factor_for(step))[-1] == pytest.approx(-1)
+    assert shown <= step < shown * (1 + 1e-5)
     assert found["cos2"] == pytest.approx(math.cos(math.pi / (2 * grid.M)) ** 2, abs=1e-6)
 
 
@@ -105,6 +90,5 @@ def test_settling(case):
     assert far[-1] < 0.1 * start <= far[-2]
     t = found["tenth_time"]
     for moment, within in ((t, True), (t - 0.01, False)):
-        assert (
-            np.abs(exact.solution(grid, grid.x, moment) - grid.steady(grid.x)).max() < 0.1 * start
-        ) == within
+        far = np.abs(exact.solution(grid, grid.x, moment) - grid.steady(grid.x)).max()
+        assert (far < 0.1 * start) == within
