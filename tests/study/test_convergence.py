@@ -14,13 +14,13 @@ def test_the_refined_grids(mnoj):
     """Each grid halves the spacing with mnoj the same, all at one time; a refined grid's
     difference is the grid's own, computed anew from its own time stepping."""
     found = refinement.grids(BASE, mnoj)
-    t = refinement.moment(found)
-    assert found[0][0].mnoj == pytest.approx(BASE.mnoj if mnoj is None else mnoj)
+    # The program's last time, or the nearest that the coarsest grid's steps reach.
+    first, t = found[0][0], refinement.moment(found)
+    assert abs(t - BASE.steps * BASE.time) <= first.time / 2
+    assert first.mnoj == pytest.approx(BASE.mnoj if mnoj is None else mnoj)
     for (coarse, _, _), (fine, count, _) in zip(found, found[1:]):
         assert (fine.L, fine.M) == (coarse.L / 2, 2 * coarse.M)
-        assert fine.mnoj == pytest.approx(found[0][0].mnoj) and count * fine.time == pytest.approx(
-            t
-        )
+        assert fine.mnoj == pytest.approx(first.mnoj) and count * fine.time == pytest.approx(t)
     grid, count, difference = found[1]
     far = np.abs(scheme.stepped(grid, count)[-1] - exact.solution(grid, grid.x, t)).max()
     # To the rounding of thousands of steps against the closed form's.

@@ -52,17 +52,14 @@ def test_it_satisfies_the_heat_equation(grid, share):
     np.testing.assert_allclose(u_t, grid.a * u_xx, atol=1e-3 * np.abs(u_t).max())
 
 
-def test_terms_for_the_first_step_are_enough():
-    """Past the terms that one time step needs, the rest of the series changes nothing."""
-    count = exact.terms_for(BASE, BASE.time)
-    first, more = (exact.series(BASE, BASE.x, BASE.time, n) for n in (count, 3 * count))
-    np.testing.assert_allclose(first, more, atol=1e-12, rtol=0)
-
-
 @pytest.mark.parametrize("grid", RODS)
-def test_the_tail_bound(grid):
-    """The bound on the terms past those the first line needs holds, and is not loose by more
-    than the integral it is."""
+def test_the_terms_the_first_step_needs(grid):
+    """Past the terms that one time step needs, the rest of the series changes nothing; and the
+    bound on the terms past those the first line needs holds, and is not loose by more than the
+    integral it is."""
+    count = exact.terms_for(grid, grid.time)
+    first, more = (exact.series(grid, grid.x, grid.time, n) for n in (count, 3 * count))
+    np.testing.assert_allclose(first, more, atol=1e-12, rtol=0)
     found = exact.figures(grid)
     k = np.arange(found["terms"] + 1, 50 * found["terms"])
     largest = np.abs(exact.numerators(grid)).max()

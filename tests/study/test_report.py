@@ -19,16 +19,13 @@ LOW, HIGH = STORED.range
 
 def test_the_report_is_read_as_printed():
     assert report.format_report(ROWS).encode() == TEXT
-    assert ROWS.shape == (STORED.steps, STORED.interior)
 
 
 def respelt(line, word, new):
     """The report with value WORD (from 0) of LINE (from 1) spelt NEW."""
-    lines = list(LINES)
-    words = lines[line - 1].split(b" ")
-    words[word] = new
-    lines[line - 1] = b" ".join(words)
-    return b"\n".join(lines) + b"\n"
+    lines = [words.split(b" ") for words in LINES]
+    lines[line - 1][word] = new
+    return b"".join(b" ".join(words) + b"\n" for words in lines)
 
 
 # As long as the bound on the input lets it be, up to a thousand characters.
@@ -119,9 +116,9 @@ def test_an_unstable_report_is_read_as_it_is():
     grid = based(time=int(BASE.step_for(0.5)) + 1, steps=3)
     assert grid.mnoj > 0.5
     data = b"".join(b"%d " % (1000 * i) * grid.interior + b"\n" for i in range(1, grid.steps + 1))
-    assert report.read(grid, data)[-1, 0] == 1000 * grid.steps
     spelt = report.read(grid, data.replace(b"1000 " * 4, b"inf -inf nan -nan ", 1))
     assert np.isposinf(spelt[0, 0]) and np.isneginf(spelt[0, 1]) and np.isnan(spelt[0, 2:4]).all()
+    assert spelt[0, 4] == 1000 and spelt[-1, -1] == 1000 * grid.steps
     grown = based(time=2000, steps=1000)
     history = scheme.stepped(grown)
     assert not np.isfinite(history).all()
