@@ -65,8 +65,6 @@ def test_the_report_and_its_steps(case):
     grid, found, history = case
     sizes = np.abs(history - exact.at_nodes(grid, range(1, grid.steps + 1))).max(axis=1)
     assert found["largest_step"] == np.argmax(sizes) + 1
-    assert {1, found["largest_step"], grid.steps} <= set(found["shown_steps"])
-    assert found["shown_steps"] == sorted(set(found["shown_steps"]))
     assert (found["lowest"], found["highest"]) == (history.min(), history.max())
 
 

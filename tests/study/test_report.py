@@ -32,6 +32,7 @@ def respelt(line, word, new):
 LONG = (FIRST + (b"" if b"." in FIRST else b".")).ljust(
     min(1000, STORED.input_limit - len(TEXT)), b"0"
 )
+PADDED = TEXT + b"\n" * (STORED.input_limit - 1 - len(TEXT))
 SPELLINGS = {
     "no trailing spaces": b"\n".join(line.rstrip() for line in LINES) + b"\n",
     "CRLF": b"\r\n".join(LINES) + b"\r\n",
@@ -41,6 +42,8 @@ SPELLINGS = {
     "leading zeros, as 0200": respelt(1, 0, SIGN + b"00" + DIGITS),
     "a plus, as +200": respelt(1, 0, (SIGN or b"+") + DIGITS),
     "a long value": respelt(1, 0, LONG),
+    # A byte short of twice the most a report of its size holds.
+    "blank lines up to the bound": PADDED,
 }
 
 
@@ -69,6 +72,8 @@ REFUSED = [
     # Cut short within its last line, or after blank lines that are not ended.
     (TEXT[:-1], "the report is cut short within its last line"),
     (TEXT + b"\n\n  ", "the report is cut short within its last line"),
+    # Refused once that much is read.
+    (PADDED + b"x", "%s bytes or more, longer than any report" % format(STORED.input_limit, ",")),
 ]
 # Only spaces and tabs part the values, only LF or CRLF end a line, and only ASCII is read.
 HOLDS = "line %d holds %%s, which no report holds" % LAST
@@ -96,17 +101,6 @@ def test_values_exactly_at_the_ends_are_read():
     last = STORED.interior - 1
     assert report.read(STORED, respelt(LAST, last, b"%g" % HIGH))[LAST - 1, last] == HIGH
     assert report.read(STORED, respelt(LAST, 0, b"%g" % LOW))[LAST - 1, 0] == LOW
-
-
-def test_the_bound_on_the_input():
-    """A byte short of twice the most a report holds is read; that much is refused, unread."""
-    padded = TEXT + b"\n" * (STORED.input_limit - 1 - len(TEXT))
-    np.testing.assert_array_equal(report.read(STORED, padded), ROWS)
-    with pytest.raises(
-        Refused,
-        match="^%s bytes or more, longer than any report$" % format(STORED.input_limit, ","),
-    ):
-        report.read(STORED, padded + b"x")
 
 
 def test_an_unstable_report_is_read_as_it_is():
