@@ -57,13 +57,12 @@ def test_settling_agrees_with_the_slowest_mode(grid):
 def test_the_difference_is_the_report_minus_the_heat_equation_at_its_own_step(grid):
     history = scheme.stepped(grid)
     found = accuracy.summary(grid, history)
-    for n in (1, (grid.steps + 1) // 2, grid.steps):
-        size = np.abs(history[n - 1] - exact.solution(grid, grid.x, n * grid.time))
-        assert (found.sizes[n - 1], found.where[n - 1]) == (size.max(), size.argmax() + 1)
-    for n, row in zip(found.shown, found.rows):
-        np.testing.assert_allclose(
-            row, history[n - 1] - exact.solution(grid, grid.x, n * grid.time)
-        )
+    # The heat equation at each step on its own.
+    heat = [exact.solution(grid, grid.x, n * grid.time) for n in range(1, grid.steps + 1)]
+    size = np.abs(history - heat)
+    np.testing.assert_allclose(found.sizes, size.max(axis=1), rtol=1e-9)
+    np.testing.assert_array_equal(found.where, size.argmax(axis=1) + 1)
+    np.testing.assert_allclose(found.rows, (history - heat)[np.array(found.shown) - 1])
     # The first step by hand: each node next to an end moves by mnoj times that end's jump, a
     # single node by both, and every other node keeps the start.
     first = np.full(grid.interior, grid.Tstart)
