@@ -26,7 +26,7 @@ FAILED = b"heat: the report could not be written to standard output\n"
 WRITE_SIGNALS = {signal.SIGPIPE, signal.SIGXFSZ}
 
 
-def run(command, before=None, ignore=False, **options):
+def run(command, before=None, ignore=False, stdout=subprocess.PIPE, **options):
     """COMMAND's status, standard error and output; BEFORE runs in the child just before the
     command starts, and IGNORE ignores the write signals there, as a caller may."""
 
@@ -38,9 +38,8 @@ def run(command, before=None, ignore=False, **options):
         if before:
             before()
 
-    options.setdefault("stdout", subprocess.PIPE)
     done = subprocess.run(
-        command, stderr=subprocess.PIPE, timeout=LIMIT, preexec_fn=prepare, **options
+        command, stdout=stdout, stderr=subprocess.PIPE, timeout=LIMIT, preexec_fn=prepare, **options
     )
     return done.returncode, done.stderr, done.stdout
 

@@ -1,7 +1,5 @@
 """The difference split into its sources, and the refinements that show its orders."""
 
-import math
-
 import numpy as np
 import pytest
 from conftest import BASE, based, modes
@@ -33,11 +31,11 @@ def test_the_spacing_parts_shrink_with_the_square_of_the_spacing():
     where the orders show: the grid's own decay comes a quarter nearer the heat equation's each
     time, and beta_j - b_j, the grid's sampling of the start against the series', shrinks with
     dx^2 for the slowest modes."""
-    fine = max(0, math.ceil(math.log2(16 / BASE.M)))
+    assert BASE.M >= 16
     # Late enough that the layers are a spacing wide, where the solution is smooth on the grid.
     t = max(BASE.steps * BASE.time, BASE.L**2 / BASE.a)
     sizes, gaps = [], []
-    for grid in (BASE.with_grid(k, BASE.time) for k in range(fine, fine + 3)):
+    for grid in (BASE.with_grid(k, BASE.time) for k in range(3)):
         sizes.append(np.abs(sources.split(grid, [t / grid.time])[2]).max())
         gaps.append(
             np.abs(scheme.coefficients(grid)[:2] - exact.coefficient(grid, np.arange(1, 3)))
@@ -51,12 +49,12 @@ def test_the_spacing_parts_shrink_with_the_square_of_the_spacing():
 
 def test_the_time_stepping_part_shrinks_like_the_time_step():
     # From a time step of mnoj at most 1/4 on, where the forward step's own order shows.
-    first = max(0, math.ceil(math.log2(BASE.mnoj / 0.25)))
+    assert BASE.mnoj <= 0.25
     sizes = [
         np.abs(
             sources.split(BASE.with_time_step(BASE.time / 2**k), [BASE.steps * 2**k])[1]
         ).max()
-        for k in range(first, first + 4)
+        for k in range(4)
     ]
     np.testing.assert_allclose(np.array(sizes[:-1]) / sizes[1:], 2, rtol=0.02)
 
