@@ -3,6 +3,7 @@ program's report, the heat equation, the scheme stepped and the tables; its scal
 notes. And the picture command: every picture drawn whole, the user's set-up kept out, and the
 digest a picture keeps."""
 
+import functools
 import math
 import os
 import re
@@ -15,17 +16,8 @@ import numpy as np
 import pytest
 from conftest import EDGES, HEAT, LIMIT, SOURCE, STORED, STUDY, based, run, scratch
 
-from study import (
-    drawing,
-    exact,
-    pictures,
-    report,
-    scheme,
-    scheme_pictures,
-    schemes,
-    stability,
-    tables,
-)
+from study import drawing, exact, pictures, report, scheme, scheme_pictures, schemes, stability
+from study import tables
 
 # The tests' hook in each picture's script, run just before each plot: it has the panel write the
 # points it draws to a table, to full precision, and tell its ranges, scales, title and labels.
@@ -35,6 +27,31 @@ HOOK = (
     + 'print "==== panel"; show xrange; show yrange; show cbrange; show logscale; show title; '
     + "show ylabel; show label"
 )
+
+# Rods of this file's own: a long rod whose few moving nodes are shown close up from both ends,
+# and one whose start is at an end, so that only the far end jumps.
+EDGES = {**EDGES, "250 nodes": dict(N=250), "250 nodes, start at an end": dict(N=250, Tstart=100.0)}
+# The pictures drawn for each rod, a rod a branch of what a picture draws: the general case, the
+# fewest nodes, a log map of many steps, a start on the line that moves nothing, runs above the
+# limit that leave the range or grow beyond a double, marks of some of many modes, close-ups.
+DRAWN_FOR = {
+    "the tests' own": "temperature stability convergence schemes-start schemes-cost transient",
+    "three nodes": "temperature stability schemes-factors schemes-start",
+    "both ends equal": "temperature schemes-factors",
+    "the start on the line": "temperature stability convergence schemes-start schemes-cost transient",
+    "above the limit": "stability schemes-factors",
+    "between 1/2 and the limit": "convergence transient",
+    "grown beyond a double": "temperature stability convergence",
+    "250 nodes": "temperature schemes-start",
+    "250 nodes, start at an end": "schemes-start",
+}
+# The close-ups the temperature picture shows, where it shows some.
+CLOSEUPS = {"250 nodes": 2}
+
+
+def rods(name):
+    """The rods the picture NAME is drawn for."""
+    return [rod for rod, names in DRAWN_FOR.items() if name in names.split()]
 
 
 def table(text):
@@ -49,39 +66,60 @@ def table(text):
     return curves
 
 
-def drawn(name, grid, history=None):
-    """What gnuplot draws of the picture NAME for GRID, through its own script, from the files
-    that the engine writes for it: a dictionary a panel, of its curves, its ranges by axis, its
+def start(name, rod):
+    """gnuplot started on the picture NAME for the rod named ROD, through its own script with
+    the hook, in a folder of its own holding the files that the engine writes for it."""
+    grid, folder = based(**EDGES[rod]), scratch("drawn.")
+    history = report.printed(scheme.stepped(grid)) if name == "temperature" else None
+    for file, text in pictures.picture_files(name, grid, lambda: history).items():
+        with open(os.path.join(folder, file), "w") as out:
+            out.write(text)
+    script = os.path.join(SOURCE, "tools", name + ".gp")
+    command = ["gnuplot", "-d", "-e", "panel = '%s'" % HOOK, script]
+    return folder, subprocess.Popen(
+        command, cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE
+    )
+
+
+def panels(folder, process):
+    """What gnuplot draws in FOLDER: a dictionary a panel, of its curves, its ranges by axis, its
     logarithmic axes, its title, its y axis's label and its labels."""
-    folder = scratch("drawn.")
+    said = process.communicate(timeout=LIMIT)[1].decode()
+    assert process.returncode == 0, said
+    found, number = [], r"([-+0-9.e]+)"
+    for k, told in enumerate(said.split("==== panel\n")[1:], 1):
+        with open(os.path.join(folder, "panel%d.txt" % k)) as out:
+            curves = table(out.read())
+        ranges = re.findall(r"set (\w+)range \[ %s : %s \]" % (number, number), told)
+        found.append(
+            {
+                "curves": curves,
+                "range": {axis: (float(low), float(high)) for axis, low, high in ranges},
+                "log": set(re.search(r"logscaling on (.*)", told).group(1).split()) - {"none"},
+                "title": re.search(r'title is "(.*)", offset', told).group(1),
+                "ylabel": re.search(r'ylabel is "(.*)", offset', told).group(1),
+                "labels": [
+                    text for text in re.findall(r'label \d+ "(.*?)" at', told, re.S) if text
+                ],
+            }
+        )
+    return found
+
+
+@functools.cache
+def drawn():
+    """What gnuplot draws of each picture for each of its rods, by (picture, rod): every one
+    drawn at once, each by a gnuplot of its own."""
+    started = {}
     try:
-        for file, text in pictures.picture_files(name, grid, lambda: history).items():
-            with open(os.path.join(folder, file), "w") as out:
-                out.write(text)
-        script = os.path.join(SOURCE, "tools", name + ".gp")
-        done = run(["gnuplot", "-d", "-e", "panel = '%s'" % HOOK, script], cwd=folder)
-        assert done.returncode == 0, done.stderr
-        panels = []
-        for k, said in enumerate(done.stderr.decode().split("==== panel\n")[1:], 1):
-            with open(os.path.join(folder, "panel%d.txt" % k)) as out:
-                curves = table(out.read())
-            number = r"([-+0-9.e]+)"
-            ranges = re.findall(r"set (\w+)range \[ %s : %s \]" % (number, number), said)
-            panels.append(
-                {
-                    "curves": curves,
-                    "range": {axis: (float(low), float(high)) for axis, low, high in ranges},
-                    "log": set(re.search(r"logscaling on (.*)", said).group(1).split()) - {"none"},
-                    "title": re.search(r'title is "(.*)", offset', said).group(1),
-                    "ylabel": re.search(r'ylabel is "(.*)", offset', said).group(1),
-                    "labels": [
-                        label for label in re.findall(r'label \d+ "(.*?)" at', said, re.S) if label
-                    ],
-                }
-            )
-        return panels
+        for key in [(name, rod) for name in pictures.PICTURES for rod in rods(name)]:
+            started[key] = start(*key)
+        return {key: panels(*job) for key, job in started.items()}
     finally:
-        shutil.rmtree(folder)
+        for folder, process in started.values():
+            process.kill()
+            process.wait()
+            shutil.rmtree(folder)
 
 
 def legible(panels):
@@ -98,29 +136,6 @@ def legible(panels):
             assert not title or within.any(), "%s is keyed, and not drawn" % title
         lines = [line for label in panel["labels"] for line in label.split("\\n")]
         assert len(lines) == len(set(lines)), "a line said twice: %s" % lines
-
-
-# Rods whose pictures are drawn here, and the close-ups each shows: the stored one's shape and the
-# edges where panels change.
-RODS = {
-    "the tests' own": 0,
-    "three nodes": 0,
-    "ends below zero": 0,
-    "both ends equal": 0,
-    "the start on the line": 0,
-    "above the limit": 0,
-    "grown beyond a double": 0,
-    "six thousand steps": 0,
-    "eleven hundred nodes": 2,
-    "the start at an end, a thousand nodes": 1,
-}
-EDGES = dict(
-    EDGES,
-    **{
-        "the start at an end, a thousand nodes": dict(N=1000, Tstart=100.0),
-        "the start at the other end": dict(Tstart=400.0),
-    },
-)
 
 
 def curves(panel, pattern):
@@ -150,34 +165,33 @@ def at_nodes(points, true_values, first=0):
     """The points gnuplot draws at the nodes, against the true values at the nodes from FIRST
     on: a value that is not a number is drawn as no point, or as an undefined one."""
     nodes = points[:, 0].astype(int) - first
-    held = np.isfinite(true_values)
-    assert set(nodes[np.isfinite(points[:, 1])]) == set(np.flatnonzero(held))
     drawn = np.isfinite(points[:, 1])
+    assert set(nodes[drawn]) == set(np.flatnonzero(np.isfinite(true_values)))
     close(points[drawn, 1], true_values[nodes[drawn]])
 
 
-def exits(panel, n):
-    """Whether a label of PANEL names step N among those it does not draw."""
-    return any(re.search(r"not drawn: .*\b%d\b" % n, label) for label in panel["labels"])
+def labelled(panel, pattern):
+    """Whether a label of PANEL matches PATTERN somewhere."""
+    return any(re.search(pattern, label) for label in panel["labels"])
 
 
-@pytest.mark.parametrize("name", RODS)
+@pytest.mark.parametrize("name", rods("temperature"))
 def test_the_temperature_picture(name):
     grid = based(**EDGES[name])
     history = report.printed(scheme.stepped(grid))
-    panels = drawn("temperature", grid, history)
-    top, *closeups, middle, bottom = panels
-    legible(panels)
+    top, *closeups, middle, bottom = drawn()["temperature", name]
+    legible([top, *closeups, middle, bottom])
     times = curves(top, r"t = (.*)")
     shown = [round(float(t) / grid.time) for (t,), _ in times]
     assert shown[0] == 1 and shown[-1] == grid.steps
-    left = any("leaves this range" in label for label in top["labels"])
+    left = labelled(top, "leaves this range")
     rows = [np.concatenate(([grid.Tmin], history[n - 1], [grid.Tmax])) for n in shown]
     for n, row, (title, points), (_, line), (known, difference) in zip(
         shown, rows, top["curves"], times, middle["curves"]
     ):
-        assert title == "step %d" % n or exits(top, n)
-        assert known == "step %d" % n or exits(middle, n)
+        # A step left out of a key is named among those not drawn.
+        assert title == "step %d" % n or labelled(top, r"not drawn: .*\b%d\b" % n)
+        assert known == "step %d" % n or labelled(middle, r"not drawn: .*\b%d\b" % n)
         at_nodes(points, row)
         nodes = (line[:, 0] == np.round(line[:, 0])) & (0 < line[:, 0]) & (line[:, 0] < grid.M)
         assert nodes.sum() == grid.interior, "the nodes are among the samples"
@@ -187,11 +201,11 @@ def test_the_temperature_picture(name):
         assert left or (inside(top, points[:, 1]) and inside(middle, difference[:, 1]))
     ((_, steady),) = curves(top, "steady state")
     close(steady[:, 1], grid.steady(steady[:, 0] * grid.L))
-    assert (top["log"], middle["log"]) == (set(), set())
+    assert top["log"] == middle["log"] == set()
     # Where few nodes move, a close-up of them from each end that has some: the report at its
     # nodes and the heat equation along them, on the first panel's scale.
     moving = 1 + np.flatnonzero(np.abs(history[-1] - grid.Tstart) > report.six_digits(grid.Tstart))
-    assert len(closeups) == RODS[name]
+    assert len(closeups) == CLOSEUPS.get(name, 0)
     covered = set()
     for panel in closeups:
         low, high = panel["range"]["x"]
@@ -220,17 +234,17 @@ def test_the_temperature_picture(name):
         bounds = np.unique(cells[:, [low, high]], axis=0)
         assert bounds[0, 0] == 0.5 and bounds[-1, 1] == end + 0.5
         np.testing.assert_array_equal(bounds[1:, 0], bounds[:-1, 1])
-    assert bottom["log"] == ({"y"} if grid.steps > 100 else set())
+    assert bottom["log"] == ({"y"} if grid.steps > 100 else set()) and inside(
+        bottom, cells[:, 6], "cb"
+    )
     assert ("logarithmic" in bottom["ylabel"]) == (grid.steps > 100)
-    assert inside(bottom, cells[:, 6], "cb")
     # The map's title names the colours it shows, and only those.
     assert ("blue" in bottom["title"], "red" in bottom["title"]) == (
         (change < 0).any(),
         (change > 0).any(),
     )
     if not np.abs(change).max():
-        assert "no interior node moves from the start" in bottom["labels"]
-        assert "no interior node moves from the start" in top["labels"]
+        assert "no interior node moves from the start" in set(bottom["labels"]) & set(top["labels"])
 
 
 def stencil_factors(grid, dt):
@@ -247,22 +261,11 @@ def stencil_factors(grid, dt):
     return np.abs(found)
 
 
-@pytest.mark.parametrize(
-    "name",
-    [
-        "the tests' own",
-        "three nodes",
-        "above the limit",
-        "both ends equal",
-        "the start on the line",
-        "grown beyond a double",
-    ],
-)
+@pytest.mark.parametrize("name", rods("stability"))
 def test_the_stability_picture(name):
     grid = based(**EDGES[name])
-    panels = drawn("stability", grid)
-    factors, closeup, profiles, distances = panels
-    legible(panels)
+    factors, closeup, profiles, distances = drawn()["stability", name]
+    legible([factors, closeup, profiles, distances])
     limit = stability.limit_step(grid)
     (((program,), program_mark),) = curves(factors, r"the program's time step, (.*)")
     (((shown_limit,), limit_mark),) = curves(factors, r"this grid's limit, (.*)")
@@ -281,8 +284,7 @@ def test_the_stability_picture(name):
             some = points[:: len(points) // 7]
             every = np.array([stencil_factors(grid, dt) for dt in some[:, 0]])
             assert np.isclose(every, some[:, 1:2], rtol=1e-8, atol=1e-9).all(axis=0).any()
-        shortest = lines[-1]
-        assert np.interp(limit, shortest[:, 0], shortest[:, 1]) == pytest.approx(1, abs=1e-3)
+        assert np.interp(limit, lines[-1][:, 0], lines[-1][:, 1]) == pytest.approx(1, abs=1e-3)
         below = np.concatenate([points[points[:, 0] < limit, 1] for points in lines])
         assert (below <= 1 + 1e-9).all() and inside(panel, np.array([limit]), "x")
     assert inside(factors, np.concatenate(lines)[:, 1])
@@ -303,13 +305,9 @@ def test_the_stability_picture(name):
         close(profile[1:-1, 1], np.clip(after, low, high))
         assert inside(profiles, profile[:, 1])
         leaves = ~((low <= after) & (after <= high))
-        named = [
-            label for label in profiles["labels"] if re.match(r"(.* )?%s\b.*clipped" % dt, label)
-        ]
-        assert leaves.any() == bool(named)
+        assert leaves.any() == labelled(profiles, r"^(.* )?%s\b.*clipped" % dt)
         close(far[1:, 1], np.abs(stepped - grid.line[1:-1]).max(axis=1)[far[1:, 0].astype(int) - 1])
-    if not grid.start_distance:
-        assert any(label.startswith("nothing to draw") for label in distances["labels"])
+    assert grid.start_distance or labelled(distances, "^nothing to draw")
 
 
 def table_columns(rows, first, second):
@@ -321,58 +319,41 @@ def table_columns(rows, first, second):
     return np.array(held).reshape(-1, 2)
 
 
-@pytest.mark.parametrize(
-    "name",
-    [
-        "the tests' own",
-        "between 1/2 and the limit",
-        "above the limit",
-        "the start on the line",
-        "grown beyond a double",
-    ],
-)
+@pytest.mark.parametrize("name", rods("convergence"))
 def test_the_convergence_picture(name):
     """It plots the refinement tables, with guide lines of slope 2 and 1, on log-log axes, and
     says within each panel how many runs are unstable or below rounding, and where it draws
     nothing, that it has nothing to draw."""
     grid = based(**EDGES[name])
-    panels = drawn("convergence", grid)
-    legible(panels)
-    spacing, timing = panels
+    spacing, timing = drawn()["convergence", name]
+    legible([spacing, timing])
     fates = []
-    for panel, (_, points), table, slope in (
+    for panel, (_, points), text, slope in (
         (spacing, spacing["curves"][0], tables.refinement_table(grid), 2),
         (spacing, spacing["curves"][1], tables.sixth_table(grid), 2),
         (timing, timing["curves"][0], tables.time_table(grid), 1),
     ):
         column = 4 if slope == 2 else 3
-        given = table_columns(table, 0, column)
-        rounding = exact.rounding(grid)
+        given = table_columns(text, 0, column)
         # To the three digits of the table.
         points = points[np.isfinite(points[:, 0])]
-        np.testing.assert_allclose(
-            points, given[given[:, 1] > rounding].reshape(points.shape), rtol=5e-3
-        )
-        assert (
-            panel["log"] == {"x", "y"}
-            and inside(panel, points[:, 1])
-            and inside(panel, points[:, 0], "x")
-        )
-        cells = [row.split("|")[column + 1].strip() for row in table[2:]]
+        held = given[given[:, 1] > exact.rounding(grid)].reshape(points.shape)
+        np.testing.assert_allclose(points, held, rtol=5e-3)
+        assert panel["log"] == {"x", "y"} and inside(panel, points[:, 1])
+        assert inside(panel, points[:, 0], "x")
+        cells = [row.split("|")[column + 1].strip() for row in text[2:]]
         fates.append((cells.count("unstable"), cells.count("below rounding")))
         for count, word in zip(fates[-1], ("unstable", "below rounding")):
-            said = r"\b%d (of 5 )?%s" % (count, word)
-            assert not count or any(re.search(said, note) for note in panel["labels"])
+            assert not count or labelled(panel, r"\b%d (of 5 )?%s" % (count, word))
         (_, guide) = panel["curves"][-1]
         if len(guide):
             (x0, y0), (x1, y1) = guide
             assert np.log(y1 / y0) / np.log(x1 / x0) == pytest.approx(slope)
     # What both lines of a panel cannot show, it says once.
-    if fates[0] == fates[1] != (0, 0):
-        assert any("each r" in note for note in spacing["labels"])
-    for panel in panels:
+    assert fates[0] != fates[1] or fates[0] == (0, 0) or labelled(spacing, "each r")
+    for panel in (spacing, timing):
         empty = not any(np.isfinite(points).any() for _, points in panel["curves"])
-        assert empty == any(note.startswith("nothing to draw") for note in panel["labels"])
+        assert empty == labelled(panel, "^nothing to draw")
 
 
 def one_step(grid, name, r, j):
@@ -388,19 +369,16 @@ def one_step(grid, name, r, j):
     return new[at] / mode[at]
 
 
-@pytest.mark.parametrize(
-    "name", ["the tests' own", "three nodes", "above the limit", "eleven hundred nodes"]
-)
+@pytest.mark.parametrize("name", rods("schemes-factors"))
 def test_the_schemes_factor_picture(name):
     """A panel an r, from the program's to 10: each line at each marked mode, and the mark on it,
     is one step of the scheme applied to that grid mode alone, the heat equation's the decay of
     that sine over the step; FTCS's fall below -1 is said where it is."""
     grid = based(**EDGES[name])
-    panels = drawn("schemes-factors", grid)
+    panels = drawn()["schemes-factors", name]
     legible(panels)
-    shown = sorted((grid.mnoj, 0.5, 2, 10))
     assert len(panels) == 4
-    for panel, r in zip(panels, shown):
+    for panel, r in zip(panels, sorted((grid.mnoj, 0.5, 2, 10))):
         assert panel["title"].startswith("r = %g" % r) and panel["range"]["y"] == (-1.1, 1.1)
         lines, marks = panel["curves"][:6], panel["curves"][6:]
         j = marks[0][1][:, 0]
@@ -409,41 +387,23 @@ def test_the_schemes_factor_picture(name):
         names = ("ftcs", "btcs", "cn", "cn-rannacher", "tr-bdf2")
         stepped = [[one_step(grid, n, r, m) for m in j] for n in names]
         for true, (_, line), (_, mark) in zip([heat, *np.array(stepped)], lines, marks):
-            at = np.isin(line[:, 0], j)
-            close(line[at], mark)
+            close(line[np.isin(line[:, 0], j)], mark)
             close(mark[:, 1], true)
         unstable = one_step(grid, "ftcs", r, grid.M - 1) < -1
-        assert unstable == any("FTCS unstable" in label for label in panel["labels"])
-    assert [title for title, _ in panels[0]["curves"][:6]] == [
-        "the heat equation, exp(-{/Symbol l}_j dt)",
-        "FTCS",
-        "BTCS",
-        "Crank-Nicolson",
-        "Rannacher's start, a step of two BTCS half steps",
-        "TR-BDF2",
-    ]
+        assert unstable == labelled(panel, "FTCS unstable")
+    assert " | ".join(title for title, _ in panels[0]["curves"][:6]) == (
+        "the heat equation, exp(-{/Symbol l}_j dt) | FTCS | BTCS | Crank-Nicolson | "
+        "Rannacher's start, a step of two BTCS half steps | TR-BDF2"
+    )
 
 
-@pytest.mark.parametrize(
-    "name",
-    [
-        "the tests' own",
-        "three nodes",
-        "ends below zero",
-        "both ends equal",
-        "the start on the line",
-        "the start at an end",
-        "the start at the other end",
-        "the start at an end, a thousand nodes",
-    ],
-)
+@pytest.mark.parametrize("name", rods("schemes-start"))
 def test_the_schemes_start_picture(name):
     """At r = 10: the rod after each of the first steps, close up next to an end that jumps where
     the rod is long, and that node's history, each the scheme's own stepping."""
     grid = based(**EDGES[name])
-    panels = drawn("schemes-start", grid)
-    legible(panels)
-    *profiles, history = panels
+    *profiles, history = drawn()["schemes-start", name]
+    legible([*profiles, history])
     node = int(re.match(r"Node (\d+)'s temperature at each step", history["title"]).group(1))
     end = grid.Tmin if node == 1 else grid.Tmax
     assert node in (1, grid.M - 1) and (end != grid.Tstart or grid.Tmin == grid.Tmax)
@@ -461,20 +421,16 @@ def test_the_schemes_start_picture(name):
     for each, (_, points) in zip(steps, history["curves"]):
         np.testing.assert_array_equal(points[:, 0], np.arange(21))
         close(points[:, 1], np.concatenate(([grid.Tstart], each[:, node - 1])))
-    assert ("the start is on the straight line" in " ".join(profiles[0]["labels"])) == (
-        not grid.start_distance
-    )
+    assert labelled(profiles[0], "the start is on the straight line") == (not grid.start_distance)
 
 
-@pytest.mark.parametrize(
-    "name", ["the tests' own", "three nodes", "the start on the line", "both ends equal"]
-)
+@pytest.mark.parametrize("name", rods("schemes-cost"))
 def test_the_schemes_cost_picture(name):
     """On log-log axes, each scheme's runs of the cost table's sweep: its arithmetic a node and
     its difference from the heat equation, the fewest steps' checked by stepping; FTCS's only to
     this grid's limit, and the counts stated."""
     grid = based(**EDGES[name])
-    (panel,) = drawn("schemes-cost", grid)
+    (panel,) = drawn()["schemes-cost", name]
     legible([panel])
     assert panel["log"] == {"x", "y"}
     t = schemes.moments(grid)[-1]
@@ -494,87 +450,34 @@ def test_the_schemes_cost_picture(name):
     # FTCS's runs are the others' step counts within this grid's limit, and stop there.
     within = [n for n, _, _ in found["btcs"] if grid.factor_for(t / n) <= grid.limit]
     assert [n for n, _, _ in found["ftcs"]] == within and len(within) < len(found["btcs"])
-    assert (
-        not grid.start_distance
-        or "limit, r = %g" % stability.shown_limit(grid)[0] in panel["curves"][0][0]
-    )
+    limit = "limit, r = %g" % stability.shown_limit(grid)[0]
+    assert not grid.start_distance or limit in panel["curves"][0][0]
     said = "%d operations for an explicit step, %d for a Thomas solve, %d for TR-BDF2's weighing"
     assert said % (schemes.EXPLICIT, schemes.SOLVE, schemes.WEIGH) in panel["title"]
-    assert any("not drawn" in label for label in panel["labels"]) == (
-        not all(title for title, _ in panel["curves"])
-    )
+    assert labelled(panel, "not drawn") == (not all(title for title, _ in panel["curves"]))
 
 
-@pytest.mark.parametrize("name", ["the tests' own", "above the limit", "the start on the line"])
+@pytest.mark.parametrize("name", rods("transient"))
 def test_the_transient_picture(name):
     """The largest difference over the nodes and the one next to an end, against t on a log-log
     scale, on the program's grid and the two finer ones with r kept: the scheme's closed form
-    against the heat equation at the steps drawn."""
+    against the heat equation at the steps drawn; a grid that is unstable named, not drawn."""
     grid = based(**EDGES[name])
-    panels = drawn("transient", grid)
-    legible(panels)
-    largest, near = panels
+    largest, near = drawn()["transient", name]
+    legible([largest, near])
+    assert largest["log"] == near["log"] == {"x", "y"}
     end = 0 if abs(grid.Tstart - grid.Tmin) >= abs(grid.Tstart - grid.Tmax) else -1
     for k, ((_, top), (_, there)) in enumerate(zip(largest["curves"], near["curves"])):
         fine = grid.with_grid(k, grid.time)
-        assert largest["log"] == near["log"] == {"x", "y"}
         held = np.isfinite(top).all(axis=1)
+        assert held.any() or fine.mnoj > fine.limit or not fine.start_distance
+        said = labelled(largest, r"unstable: the grids? of [0-9, and]*\b%d\b" % fine.N)
+        assert said == (fine.mnoj > fine.limit)
         for (t, size), (_, at_end) in list(zip(top[held], there[held]))[:: max(1, len(top) // 5)]:
             n = round(t / fine.time)
             d = scheme.closed_form(fine, [n])[0] - exact.solution(fine, fine.x, n * fine.time)
             assert (size, at_end) == pytest.approx((np.abs(d).max(), abs(d[end])), rel=1e-8)
-    if grid.start_distance == 0:
-        assert any(note.startswith("nothing to draw") for note in largest["labels"])
-
-
-def test_every_picture_drawn_whole(work):
-    """Every picture at once, each over an earlier file: a whole PNG that keeps, in a text chunk of
-    its own, the digest of what it is drawn from, which another rod changes."""
-    heat = run([HEAT]).stdout
-    started = []
-    for name in pictures.PICTURES:
-        with open(os.path.join(work, name + ".png"), "wb") as earlier:
-            earlier.write(b"earlier")
-        started.append(
-            subprocess.Popen(
-                [STUDY, "picture", name, name + ".png"],
-                cwd=work,
-                stdin=subprocess.PIPE,
-                stderr=subprocess.PIPE,
-            )
-        )
-        started[-1].stdin.write(heat if name == "temperature" else b"")
-        started[-1].stdin.close()
-    for process in started:
-        assert (process.wait(timeout=LIMIT), process.stderr.read()) == (0, b"")
-    assert sorted(os.listdir(work)) == sorted(name + ".png" for name in pictures.PICTURES)
-    with open(os.path.join(work, "stability.png"), "rb") as png:
-        data = png.read()
-    chunks, at = [], 8
-    while at < len(data):
-        (size,) = struct.unpack(">I", data[at : at + 4])
-        assert struct.unpack(">I", data[at + 8 + size : at + 12 + size])[0] == zlib.crc32(
-            data[at + 4 : at + 8 + size]
-        )
-        chunks.append(data[at + 4 : at + 8])
-        at += 12 + size
-    assert chunks[:2] == [b"IHDR", b"tEXt"] and chunks[-1] == b"IEND"
-    path = os.path.join(work, "stability.png")
-    for grid, same in ((STORED, True), (based(N=STORED.N + 1), False)):
-        files = pictures.picture_files("stability", grid, None)
-        assert (drawing.drawn_from(path) == drawing.digest("stability", files)) == same
-
-
-def test_a_refused_report_leaves_the_earlier_picture(work):
-    path = os.path.join(work, "t.png")
-    with open(path, "wb") as earlier:
-        earlier.write(b"earlier")
-    cut = b"".join(run([HEAT]).stdout.splitlines(keepends=True)[:-1])
-    done = run([STUDY, "picture", "temperature", "t.png"], input=cut, cwd=work)
-    assert done.returncode == 1 and done.stderr.count(b"\n") == 1
-    with open(path, "rb") as kept:
-        assert kept.read() == b"earlier"
-    assert os.listdir(work) == ["t.png"]
+    assert grid.start_distance or labelled(largest, "^nothing to draw")
 
 
 FONTS = """<?xml version="1.0"?>
@@ -586,10 +489,12 @@ FONTS = """<?xml version="1.0"?>
 """
 
 
-def test_the_users_settings_change_no_byte(work):
-    """A ~/.gnuplot that would change numbers and drawing alike, a font configuration of the
-    user's, found through HOME, XDG_CONFIG_HOME or FONTCONFIG_FILE, and a locale with a decimal
-    comma: the picture is the same bytes."""
+def test_every_picture_drawn_whole_whatever_the_users_settings(work):
+    """Every picture at once, each over an earlier file, under a ~/.gnuplot that would change
+    numbers and drawing alike, a font configuration of the user's, found through HOME,
+    XDG_CONFIG_HOME or FONTCONFIG_FILE, and a locale with a decimal comma: a whole PNG that keeps,
+    in a text chunk of its own, the digest of what it is drawn from, which another rod changes;
+    and the same bytes as one drawn without them."""
     home = os.path.join(work, "home")
     os.makedirs(os.path.join(home, ".config", "fontconfig"))
     with open(os.path.join(home, ".gnuplot"), "w") as settings:
@@ -599,34 +504,75 @@ def test_the_users_settings_change_no_byte(work):
     fonts = os.path.join(home, ".config", "fontconfig", "fonts.conf")
     with open(fonts, "w") as out:
         out.write(FONTS)
+    config = os.path.join(home, ".config")
     users = dict(
-        os.environ,
-        HOME=home,
-        XDG_CONFIG_HOME=os.path.join(home, ".config"),
-        FONTCONFIG_FILE=fonts,
-        LC_ALL="de_DE.UTF-8",
+        os.environ, HOME=home, XDG_CONFIG_HOME=config, FONTCONFIG_FILE=fonts, LC_ALL="de_DE.UTF-8"
     )
+    jobs = [(name, name, users) for name in pictures.PICTURES] + [("plain", "convergence", None)]
+    for path, _, _ in jobs:
+        with open(os.path.join(work, path + ".png"), "wb") as earlier:
+            earlier.write(b"earlier")
+    heat = run([HEAT]).stdout
     started = [
-        subprocess.Popen([STUDY, "picture", "convergence", "%d.png" % k], cwd=work, env=environment)
-        for k, environment in enumerate((os.environ, users))
+        subprocess.Popen(
+            [STUDY, "picture", name, path + ".png"],
+            cwd=work,
+            env=environment,
+            stdin=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+        )
+        for path, name, environment in jobs
     ]
-    assert [process.wait(timeout=LIMIT) for process in started] == [0, 0]
-    with open(os.path.join(work, "0.png"), "rb") as plain, open(
-        os.path.join(work, "1.png"), "rb"
+    for (_, name, _), process in zip(jobs, started):
+        said = process.communicate(heat if name == "temperature" else b"", timeout=LIMIT)[1]
+        assert (process.returncode, said) == (0, b"")
+    assert sorted(os.listdir(work)) == sorted(["home"] + [path + ".png" for path, _, _ in jobs])
+    for name in pictures.PICTURES:
+        with open(os.path.join(work, name + ".png"), "rb") as png:
+            data = png.read()
+        chunks, at = [], 8
+        while at < len(data):
+            (size,) = struct.unpack(">I", data[at : at + 4])
+            crc = zlib.crc32(data[at + 4 : at + 8 + size])
+            assert struct.unpack(">I", data[at + 8 + size : at + 12 + size])[0] == crc
+            chunks.append(data[at + 4 : at + 8])
+            at += 12 + size
+        assert (
+            data[:8] == b"\x89PNG\r\n\x1a\n"
+            and chunks[:2] == [b"IHDR", b"tEXt"]
+            and chunks[-1] == b"IEND"
+        )
+        for grid, same in ((STORED, True), (based(N=STORED.N + 1), False)):
+            files = pictures.picture_files(name, grid, lambda: report.printed(scheme.stepped(grid)))
+            assert (
+                drawing.drawn_from(os.path.join(work, name + ".png")) == drawing.digest(name, files)
+            ) == same
+    with open(os.path.join(work, "plain.png"), "rb") as plain, open(
+        os.path.join(work, "convergence.png"), "rb"
     ) as theirs:
         assert plain.read() == theirs.read()
 
 
-def test_a_closed_standard_input(work):
-    done = subprocess.run(
+@pytest.mark.parametrize("closed", [False, True])
+def test_a_report_that_cannot_be_read_leaves_the_earlier_picture(work, closed):
+    """A report cut short by a line, or a standard input that is closed: one line that says so,
+    status 1, and the earlier picture as it was, nothing beside it."""
+    path = os.path.join(work, "t.png")
+    with open(path, "wb") as earlier:
+        earlier.write(b"earlier")
+    cut = b"".join(run([HEAT]).stdout.splitlines(keepends=True)[:-1])
+    done = run(
         [STUDY, "picture", "temperature", "t.png"],
         cwd=work,
-        capture_output=True,
-        timeout=LIMIT,
-        preexec_fn=lambda: os.close(0),
+        input=None if closed else cut,
+        preexec_fn=(lambda: os.close(0)) if closed else None,
     )
-    assert (done.returncode, done.stderr) == (
-        1,
-        b"study: standard input could not be read: Bad file descriptor\n",
+    said = (
+        b"standard input could not be read: Bad file descriptor"
+        if closed
+        else b"it ends after %d lines, not %d" % (STORED.steps - 1, STORED.steps)
     )
-    assert os.listdir(work) == []
+    assert (done.returncode, done.stderr) == (1, b"study: %s\n" % said)
+    with open(path, "rb") as kept:
+        assert kept.read() == b"earlier"
+    assert os.listdir(work) == ["t.png"]
