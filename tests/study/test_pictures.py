@@ -6,11 +6,13 @@ digest a picture keeps."""
 import functools
 import math
 import os
+import pathlib
 import re
 import shutil
 import struct
 import subprocess
 import zlib
+from subprocess import PIPE
 
 import numpy as np
 import pytest
@@ -45,8 +47,6 @@ DRAWN_FOR = {
     "250 nodes": "temperature schemes-start",
     "250 nodes, start at an end": "schemes-start",
 }
-# The close-ups the temperature picture shows, where it shows some.
-CLOSEUPS = {"250 nodes": 2}
 
 
 def rods(name):
@@ -66,60 +66,54 @@ def table(text):
     return curves
 
 
-def start(name, rod):
-    """gnuplot started on the picture NAME for the rod named ROD, through its own script with
-    the hook, in a folder of its own holding the files that the engine writes for it."""
-    grid, folder = based(**EDGES[rod]), scratch("drawn.")
-    history = report.printed(scheme.stepped(grid)) if name == "temperature" else None
-    for file, text in pictures.picture_files(name, grid, lambda: history).items():
-        with open(os.path.join(folder, file), "w") as out:
-            out.write(text)
-    script = os.path.join(SOURCE, "tools", name + ".gp")
-    command = ["gnuplot", "-d", "-e", "panel = '%s'" % HOOK, script]
-    return folder, subprocess.Popen(
-        command, cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE
-    )
-
-
 def panels(folder, process):
     """What gnuplot draws in FOLDER: a dictionary a panel, of its curves, its ranges by axis, its
-    logarithmic axes, its title, its y axis's label and its labels."""
+    logarithmic axes, its title, its y axis's label and its labels; each panel legible."""
     said = process.communicate(timeout=LIMIT)[1].decode()
     assert process.returncode == 0, said
     found, number = [], r"([-+0-9.e]+)"
     for k, told in enumerate(said.split("==== panel\n")[1:], 1):
-        with open(os.path.join(folder, "panel%d.txt" % k)) as out:
-            curves = table(out.read())
         ranges = re.findall(r"set (\w+)range \[ %s : %s \]" % (number, number), told)
         found.append(
             {
-                "curves": curves,
+                "curves": table(pathlib.Path(folder, "panel%d.txt" % k).read_text()),
                 "range": {axis: (float(low), float(high)) for axis, low, high in ranges},
                 "log": set(re.search(r"logscaling on (.*)", told).group(1).split()) - {"none"},
                 "title": re.search(r'title is "(.*)", offset', told).group(1),
                 "ylabel": re.search(r'ylabel is "(.*)", offset', told).group(1),
-                "labels": [
-                    text for text in re.findall(r'label \d+ "(.*?)" at', told, re.S) if text
-                ],
+                "labels": [t for t in re.findall(r'label \d+ "(.*?)" at', told, re.S) if t],
             }
         )
+    legible(found)
     return found
 
 
 @functools.cache
 def drawn():
-    """What gnuplot draws of each picture for each of its rods, by (picture, rod): every one
-    drawn at once, each by a gnuplot of its own."""
+    """What gnuplot draws of each picture for each of its rods, by (picture, rod), through the
+    picture's own script with the hook, from the files that the engine writes for it: every one
+    drawn at once, each by a gnuplot of its own in a folder of its own."""
     started = {}
     try:
-        for key in [(name, rod) for name in pictures.PICTURES for rod in rods(name)]:
-            started[key] = start(*key)
+        for name, rod in [(name, rod) for name in pictures.PICTURES for rod in rods(name)]:
+            grid, folder = based(**EDGES[rod]), scratch("drawn.")
+            history = lambda: report.printed(scheme.stepped(grid))
+            for file, text in pictures.picture_files(name, grid, history).items():
+                pathlib.Path(folder, file).write_text(text)
+            script = os.path.join(SOURCE, "tools", name + ".gp")
+            command = ["gnuplot", "-d", "-e", "panel = '%s'" % HOOK, script]
+            started[name, rod] = folder, subprocess.Popen(command, cwd=folder, stderr=PIPE)
         return {key: panels(*job) for key, job in started.items()}
     finally:
-        for folder, process in started.values():
-            process.kill()
-            process.wait()
+        for folder, drawer in started.values():
+            drawer.kill()
+            drawer.wait()
             shutil.rmtree(folder)
+
+
+def picture(name, rod):
+    """The rod named ROD, and what gnuplot draws of the picture NAME for it."""
+    return based(**EDGES[rod]), drawn()[name, rod]
 
 
 def legible(panels):
@@ -177,46 +171,36 @@ def labelled(panel, pattern):
 
 @pytest.mark.parametrize("name", rods("temperature"))
 def test_the_temperature_picture(name):
-    grid = based(**EDGES[name])
+    grid, (top, *closeups, middle, bottom) = picture("temperature", name)
     history = report.printed(scheme.stepped(grid))
-    top, *closeups, middle, bottom = drawn()["temperature", name]
-    legible([top, *closeups, middle, bottom])
     times = curves(top, r"t = (.*)")
     shown = [round(float(t) / grid.time) for (t,), _ in times]
     assert shown[0] == 1 and shown[-1] == grid.steps
     left = labelled(top, "leaves this range")
-    rows = [np.concatenate(([grid.Tmin], history[n - 1], [grid.Tmax])) for n in shown]
-    for n, row, (title, points), (_, line), (known, difference) in zip(
-        shown, rows, top["curves"], times, middle["curves"]
-    ):
+    for n, (title, points), (known, difference) in zip(shown, top["curves"], middle["curves"]):
         # A step left out of a key is named among those not drawn.
         assert title == "step %d" % n or labelled(top, r"not drawn: .*\b%d\b" % n)
         assert known == "step %d" % n or labelled(middle, r"not drawn: .*\b%d\b" % n)
-        at_nodes(points, row)
-        nodes = (line[:, 0] == np.round(line[:, 0])) & (0 < line[:, 0]) & (line[:, 0] < grid.M)
-        assert nodes.sum() == grid.interior, "the nodes are among the samples"
-        heat = exact.solution(grid, grid.x, n * grid.time)
-        close(line[nodes, 1], heat)
-        at_nodes(difference, history[n - 1] - heat, 1)
+        at_nodes(difference, history[n - 1] - exact.solution(grid, grid.x, n * grid.time), 1)
         assert left or (inside(top, points[:, 1]) and inside(middle, difference[:, 1]))
     ((_, steady),) = curves(top, "steady state")
     close(steady[:, 1], grid.steady(steady[:, 0] * grid.L))
     assert top["log"] == middle["log"] == set()
-    # Where few nodes move, a close-up of them from each end that has some: the report at its
-    # nodes and the heat equation along them, on the first panel's scale.
-    moving = 1 + np.flatnonzero(np.abs(history[-1] - grid.Tstart) > report.six_digits(grid.Tstart))
-    assert len(closeups) == CLOSEUPS.get(name, 0)
+    # The report at the nodes the first panel spans, and the heat equation along them; and where
+    # few nodes move, a close-up of them from each end that has some, on the first panel's scale.
+    still = np.abs(history[-1] - grid.Tstart) <= report.six_digits(grid.Tstart)
+    moving = 1 + np.flatnonzero(~still)
+    assert bool(closeups) == (0 < len(moving) < grid.interior / 10)
     covered = set()
-    for panel in closeups:
+    for k, panel in enumerate([top, *closeups]):
         low, high = panel["range"]["x"]
         spanned = np.arange(math.ceil(low), math.floor(high) + 1)
         assert {spanned[0], spanned[-1]} & {0, grid.M} and panel["range"]["y"] == top["range"]["y"]
-        covered |= set(spanned)
-        for n, row, (_, points), (_, line) in zip(
-            shown, rows, panel["curves"], panel["curves"][len(shown) :]
-        ):
-            np.testing.assert_array_equal(points[:, 0], spanned)
-            close(points[:, 1], row[spanned])
+        covered |= set(spanned) if k else set()
+        lines = panel["curves"][len(shown) :] if k else times
+        for n, (_, points), (_, line) in zip(shown, panel["curves"], lines):
+            row = np.concatenate(([grid.Tmin], history[n - 1], [grid.Tmax]))
+            at_nodes(points, row[spanned], spanned[0])
             at = np.isin(line[:, 0], spanned)
             assert at.sum() == len(spanned), "the nodes are among the samples"
             close(line[at, 1], exact.solution(grid, line[at, 0] * grid.L, n * grid.time))
@@ -234,15 +218,12 @@ def test_the_temperature_picture(name):
         bounds = np.unique(cells[:, [low, high]], axis=0)
         assert bounds[0, 0] == 0.5 and bounds[-1, 1] == end + 0.5
         np.testing.assert_array_equal(bounds[1:, 0], bounds[:-1, 1])
-    assert bottom["log"] == ({"y"} if grid.steps > 100 else set()) and inside(
-        bottom, cells[:, 6], "cb"
-    )
+    assert bottom["log"] == ({"y"} if grid.steps > 100 else set())
+    assert inside(bottom, cells[:, 6], "cb")
     assert ("logarithmic" in bottom["ylabel"]) == (grid.steps > 100)
     # The map's title names the colours it shows, and only those.
-    assert ("blue" in bottom["title"], "red" in bottom["title"]) == (
-        (change < 0).any(),
-        (change > 0).any(),
-    )
+    colours = [colour in bottom["title"] for colour in ("blue", "red")]
+    assert colours == [(change < 0).any(), (change > 0).any()]
     if not np.abs(change).max():
         assert "no interior node moves from the start" in set(bottom["labels"]) & set(top["labels"])
 
@@ -250,22 +231,15 @@ def test_the_temperature_picture(name):
 def stencil_factors(grid, dt):
     """Each grid mode's factor for one step of time step DT, from the program's own stencil
     applied to the mode: the new value over the old at a node where the mode is largest."""
-    i = np.arange(grid.N)
-    r = grid.factor_for(dt)
-    found = []
-    for j in range(1, grid.M):
-        mode = np.sin(j * np.pi * i / grid.M)
-        new = ((mode[:-2] - 2 * mode[1:-1]) + mode[2:]) * r + mode[1:-1]
-        k = np.argmax(np.abs(mode[1:-1]))
-        found.append(new[k] / mode[1:-1][k])
-    return np.abs(found)
+    mode = np.sin(np.pi * np.outer(np.arange(1, grid.M), np.arange(grid.N)) / grid.M)
+    new = ((mode[:, :-2] - 2 * mode[:, 1:-1]) + mode[:, 2:]) * grid.factor_for(dt) + mode[:, 1:-1]
+    j, k = np.arange(grid.M - 1), np.argmax(np.abs(mode[:, 1:-1]), axis=1)
+    return np.abs(new[j, k] / mode[j, k + 1])
 
 
 @pytest.mark.parametrize("name", rods("stability"))
 def test_the_stability_picture(name):
-    grid = based(**EDGES[name])
-    factors, closeup, profiles, distances = drawn()["stability", name]
-    legible([factors, closeup, profiles, distances])
+    grid, (factors, closeup, profiles, distances) = picture("stability", name)
     limit = stability.limit_step(grid)
     (((program,), program_mark),) = curves(factors, r"the program's time step, (.*)")
     (((shown_limit,), limit_mark),) = curves(factors, r"this grid's limit, (.*)")
@@ -275,11 +249,7 @@ def test_the_stability_picture(name):
     # Every line but |g| = 1 is one grid mode's |g| along the time step; the shortest, drawn last,
     # reaches 1 at the limit, and below the limit every mode's is at most 1.
     for panel in (factors, closeup):
-        lines = [
-            points
-            for title, points in panel["curves"]
-            if (not title or title.startswith("mode")) and not (points[:, 1] == 1).all()
-        ]
+        lines = [points for _, points in curves(panel, "(mode .*)?") if (points[:, 1] != 1).any()]
         for points in lines:
             some = points[:: len(points) // 7]
             every = np.array([stencil_factors(grid, dt) for dt in some[:, 0]])
@@ -310,13 +280,7 @@ def test_the_stability_picture(name):
     assert grid.start_distance or labelled(distances, "^nothing to draw")
 
 
-def table_columns(rows, first, second):
-    """Two columns of a Markdown table's rows, where the second holds a number."""
-    cells = [[cell.strip() for cell in row.split("|")[1:-1]] for row in rows[2:]]
-    held = [
-        (float(c[first]), float(c[second])) for c in cells if re.fullmatch(r"[-0-9.e+]+", c[second])
-    ]
-    return np.array(held).reshape(-1, 2)
+NUMBER, FATES = r"[-0-9.e+]+", ("unstable", "below rounding")
 
 
 @pytest.mark.parametrize("name", rods("convergence"))
@@ -324,26 +288,25 @@ def test_the_convergence_picture(name):
     """It plots the refinement tables, with guide lines of slope 2 and 1, on log-log axes, and
     says within each panel how many runs are unstable or below rounding, and where it draws
     nothing, that it has nothing to draw."""
-    grid = based(**EDGES[name])
-    spacing, timing = drawn()["convergence", name]
-    legible([spacing, timing])
+    grid, (spacing, timing) = picture("convergence", name)
     fates = []
     for panel, (_, points), text, slope in (
         (spacing, spacing["curves"][0], tables.refinement_table(grid), 2),
         (spacing, spacing["curves"][1], tables.sixth_table(grid), 2),
         (timing, timing["curves"][0], tables.time_table(grid), 1),
     ):
+        # The table's step and difference, where it holds a number, to its three digits.
+        cells = [[cell.strip() for cell in row.split("|")[1:-1]] for row in text[2:]]
         column = 4 if slope == 2 else 3
-        given = table_columns(text, 0, column)
-        # To the three digits of the table.
+        given = [(float(c[0]), float(c[column])) for c in cells if re.fullmatch(NUMBER, c[column])]
+        given = np.array(given).reshape(-1, 2)
         points = points[np.isfinite(points[:, 0])]
         held = given[given[:, 1] > exact.rounding(grid)].reshape(points.shape)
         np.testing.assert_allclose(points, held, rtol=5e-3)
         assert panel["log"] == {"x", "y"} and inside(panel, points[:, 1])
         assert inside(panel, points[:, 0], "x")
-        cells = [row.split("|")[column + 1].strip() for row in text[2:]]
-        fates.append((cells.count("unstable"), cells.count("below rounding")))
-        for count, word in zip(fates[-1], ("unstable", "below rounding")):
+        fates.append(tuple(sum(c[column] == word for c in cells) for word in FATES))
+        for count, word in zip(fates[-1], FATES):
             assert not count or labelled(panel, r"\b%d (of 5 )?%s" % (count, word))
         (_, guide) = panel["curves"][-1]
         if len(guide):
@@ -374,9 +337,7 @@ def test_the_schemes_factor_picture(name):
     """A panel an r, from the program's to 10: each line at each marked mode, and the mark on it,
     is one step of the scheme applied to that grid mode alone, the heat equation's the decay of
     that sine over the step; FTCS's fall below -1 is said where it is."""
-    grid = based(**EDGES[name])
-    panels = drawn()["schemes-factors", name]
-    legible(panels)
+    grid, panels = picture("schemes-factors", name)
     assert len(panels) == 4
     for panel, r in zip(panels, sorted((grid.mnoj, 0.5, 2, 10))):
         assert panel["title"].startswith("r = %g" % r) and panel["range"]["y"] == (-1.1, 1.1)
@@ -384,8 +345,7 @@ def test_the_schemes_factor_picture(name):
         j = marks[0][1][:, 0]
         assert {1, grid.M - 1} <= set(j) and len(j) == min(40, grid.M - 1) and (j % 1 == 0).all()
         heat = np.exp(-grid.a * (j * np.pi / grid.length) ** 2 * grid.step_for(r))
-        names = ("ftcs", "btcs", "cn", "cn-rannacher", "tr-bdf2")
-        stepped = [[one_step(grid, n, r, m) for m in j] for n in names]
+        stepped = [[one_step(grid, n, r, m) for m in j] for n in schemes.NAMES]
         for true, (_, line), (_, mark) in zip([heat, *np.array(stepped)], lines, marks):
             close(line[np.isin(line[:, 0], j)], mark)
             close(mark[:, 1], true)
@@ -401,9 +361,7 @@ def test_the_schemes_factor_picture(name):
 def test_the_schemes_start_picture(name):
     """At r = 10: the rod after each of the first steps, close up next to an end that jumps where
     the rod is long, and that node's history, each the scheme's own stepping."""
-    grid = based(**EDGES[name])
-    *profiles, history = drawn()["schemes-start", name]
-    legible([*profiles, history])
+    grid, (*profiles, history) = picture("schemes-start", name)
     node = int(re.match(r"Node (\d+)'s temperature at each step", history["title"]).group(1))
     end = grid.Tmin if node == 1 else grid.Tmax
     assert node in (1, grid.M - 1) and (end != grid.Tstart or grid.Tmin == grid.Tmax)
@@ -429,13 +387,9 @@ def test_the_schemes_cost_picture(name):
     """On log-log axes, each scheme's runs of the cost table's sweep: its arithmetic a node and
     its difference from the heat equation, the fewest steps' checked by stepping; FTCS's only to
     this grid's limit, and the counts stated."""
-    grid = based(**EDGES[name])
-    (panel,) = drawn()["schemes-cost", name]
-    legible([panel])
+    grid, (panel,) = picture("schemes-cost", name)
     assert panel["log"] == {"x", "y"}
-    t = schemes.moments(grid)[-1]
-    heat = exact.solution(grid, grid.x, t)
-    found = schemes.costs(grid)
+    t, found = schemes.moments(grid)[-1], schemes.costs(grid)
     for scheme_name, (title, points) in zip(schemes.NAMES, panel["curves"]):
         runs = [(n, ops, d) for n, ops, d in found[scheme_name] if d > exact.rounding(grid)]
         given = np.array([(ops, d) for _, ops, d in runs]).reshape(-1, 2)
@@ -446,6 +400,7 @@ def test_the_schemes_cost_picture(name):
         if runs and runs[0][0] <= 1000:
             n, _, d = runs[0]
             stepped = schemes.stepped(grid, scheme_name, n, grid.factor_for(t / n))[-1]
+            heat = exact.solution(grid, grid.x, t)
             assert d == pytest.approx(np.abs(stepped - heat).max(), rel=1e-6)
     # FTCS's runs are the others' step counts within this grid's limit, and stop there.
     within = [n for n, _, _ in found["btcs"] if grid.factor_for(t / n) <= grid.limit]
@@ -462,9 +417,7 @@ def test_the_transient_picture(name):
     """The largest difference over the nodes and the one next to an end, against t on a log-log
     scale, on the program's grid and the two finer ones with r kept: the scheme's closed form
     against the heat equation at the steps drawn; a grid that is unstable named, not drawn."""
-    grid = based(**EDGES[name])
-    largest, near = drawn()["transient", name]
-    legible([largest, near])
+    grid, (largest, near) = picture("transient", name)
     assert largest["log"] == near["log"] == {"x", "y"}
     end = 0 if abs(grid.Tstart - grid.Tmin) >= abs(grid.Tstart - grid.Tmax) else -1
     for k, ((_, top), (_, there)) in enumerate(zip(largest["curves"], near["curves"])):
@@ -480,8 +433,8 @@ def test_the_transient_picture(name):
     assert grid.start_distance or labelled(largest, "^nothing to draw")
 
 
+SETTINGS = "set angles degrees\nset border 0\nset tics scale 4\nset decimalsign locale\n"
 FONTS = """<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig>
   <match target="font"><edit name="antialias" mode="assign"><bool>false</bool></edit></match>
   <alias binding="strong"><family>DejaVu Sans</family><prefer><family>DejaVu Serif</family></prefer></alias>
@@ -496,83 +449,55 @@ def test_every_picture_drawn_whole_whatever_the_users_settings(work):
     in a text chunk of its own, the digest of what it is drawn from, which another rod changes;
     and the same bytes as one drawn without them."""
     home = os.path.join(work, "home")
-    os.makedirs(os.path.join(home, ".config", "fontconfig"))
-    with open(os.path.join(home, ".gnuplot"), "w") as settings:
-        settings.write(
-            "set angles degrees\nset border 0\nset tics scale 4\nset decimalsign locale\n"
-        )
     fonts = os.path.join(home, ".config", "fontconfig", "fonts.conf")
-    with open(fonts, "w") as out:
-        out.write(FONTS)
+    os.makedirs(os.path.dirname(fonts))
+    pathlib.Path(home, ".gnuplot").write_text(SETTINGS)
+    pathlib.Path(fonts).write_text(FONTS)
     config = os.path.join(home, ".config")
-    users = dict(
-        os.environ, HOME=home, XDG_CONFIG_HOME=config, FONTCONFIG_FILE=fonts, LC_ALL="de_DE.UTF-8"
-    )
+    users = dict(os.environ, HOME=home, XDG_CONFIG_HOME=config, FONTCONFIG_FILE=fonts)
+    users["LC_ALL"] = "de_DE.UTF-8"
     jobs = [(name, name, users) for name in pictures.PICTURES] + [("plain", "convergence", None)]
-    for path, _, _ in jobs:
-        with open(os.path.join(work, path + ".png"), "wb") as earlier:
-            earlier.write(b"earlier")
-    heat = run([HEAT]).stdout
-    started = [
-        subprocess.Popen(
-            [STUDY, "picture", name, path + ".png"],
-            cwd=work,
-            env=environment,
-            stdin=subprocess.PIPE,
-            stderr=subprocess.PIPE,
+    started = []
+    for path, name, environment in jobs:
+        pathlib.Path(work, path + ".png").write_bytes(b"earlier")
+        command = [STUDY, "picture", name, path + ".png"]
+        started.append(
+            subprocess.Popen(command, cwd=work, env=environment, stdin=PIPE, stderr=PIPE)
         )
-        for path, name, environment in jobs
-    ]
+    heat = run([HEAT]).stdout
     for (_, name, _), process in zip(jobs, started):
         said = process.communicate(heat if name == "temperature" else b"", timeout=LIMIT)[1]
         assert (process.returncode, said) == (0, b"")
     assert sorted(os.listdir(work)) == sorted(["home"] + [path + ".png" for path, _, _ in jobs])
     for name in pictures.PICTURES:
-        with open(os.path.join(work, name + ".png"), "rb") as png:
-            data = png.read()
+        data = pathlib.Path(work, name + ".png").read_bytes()
         chunks, at = [], 8
         while at < len(data):
-            (size,) = struct.unpack(">I", data[at : at + 4])
-            crc = zlib.crc32(data[at + 4 : at + 8 + size])
-            assert struct.unpack(">I", data[at + 8 + size : at + 12 + size])[0] == crc
-            chunks.append(data[at + 4 : at + 8])
-            at += 12 + size
-        assert (
-            data[:8] == b"\x89PNG\r\n\x1a\n"
-            and chunks[:2] == [b"IHDR", b"tEXt"]
-            and chunks[-1] == b"IEND"
-        )
+            size, kind = struct.unpack_from(">I4s", data, at)
+            assert struct.unpack_from(">I", data, at + 8 + size)[0] == zlib.crc32(
+                data[at + 4 : at + 8 + size]
+            )
+            chunks, at = chunks + [kind], at + 12 + size
+        assert data[:8] == b"\x89PNG\r\n\x1a\n"
+        assert chunks[:2] + chunks[-1:] == [b"IHDR", b"tEXt", b"IEND"]
+        kept = drawing.drawn_from(os.path.join(work, name + ".png"))
         for grid, same in ((STORED, True), (based(N=STORED.N + 1), False)):
             files = pictures.picture_files(name, grid, lambda: report.printed(scheme.stepped(grid)))
-            assert (
-                drawing.drawn_from(os.path.join(work, name + ".png")) == drawing.digest(name, files)
-            ) == same
-    with open(os.path.join(work, "plain.png"), "rb") as plain, open(
-        os.path.join(work, "convergence.png"), "rb"
-    ) as theirs:
-        assert plain.read() == theirs.read()
+            assert (kept == drawing.digest(name, files)) == same
+    plain = pathlib.Path(work, "plain.png").read_bytes()
+    assert plain == pathlib.Path(work, "convergence.png").read_bytes()
 
 
 @pytest.mark.parametrize("closed", [False, True])
 def test_a_report_that_cannot_be_read_leaves_the_earlier_picture(work, closed):
     """A report cut short by a line, or a standard input that is closed: one line that says so,
     status 1, and the earlier picture as it was, nothing beside it."""
-    path = os.path.join(work, "t.png")
-    with open(path, "wb") as earlier:
-        earlier.write(b"earlier")
+    path = pathlib.Path(work, "t.png")
+    path.write_bytes(b"earlier")
     cut = b"".join(run([HEAT]).stdout.splitlines(keepends=True)[:-1])
-    done = run(
-        [STUDY, "picture", "temperature", "t.png"],
-        cwd=work,
-        input=None if closed else cut,
-        preexec_fn=(lambda: os.close(0)) if closed else None,
-    )
-    said = (
-        b"standard input could not be read: Bad file descriptor"
-        if closed
-        else b"it ends after %d lines, not %d" % (STORED.steps - 1, STORED.steps)
-    )
+    options = dict(preexec_fn=lambda: os.close(0)) if closed else dict(input=cut)
+    done = run([STUDY, "picture", "temperature", "t.png"], cwd=work, **options)
+    said = b"standard input could not be read: Bad file descriptor"
+    said = said if closed else b"it ends after %d lines, not %d" % (STORED.steps - 1, STORED.steps)
     assert (done.returncode, done.stderr) == (1, b"study: %s\n" % said)
-    with open(path, "rb") as kept:
-        assert kept.read() == b"earlier"
-    assert os.listdir(work) == ["t.png"]
+    assert path.read_bytes() == b"earlier" and os.listdir(work) == ["t.png"]
