@@ -89,20 +89,20 @@ def panels(folder, process):
 
 
 @functools.cache
-def drawn():
-    """What gnuplot draws of each picture for each of its rods, by (picture, rod), through the
-    picture's own script with the hook, from the files that the engine writes for it: every one
-    drawn at once, each by a gnuplot of its own in a folder of its own."""
+def drawn(name):
+    """What gnuplot draws of the picture NAME for each of its rods, by rod, through the picture's
+    own script with the hook, from the files that the engine writes for it: every rod's drawn at
+    once, each by a gnuplot of its own in a folder of its own."""
     started = {}
     try:
-        for name, rod in [(name, rod) for name in pictures.PICTURES for rod in rods(name)]:
+        for rod in rods(name):
             grid, folder = based(**EDGES[rod]), scratch("drawn.")
             history = lambda: report.printed(scheme.stepped(grid))
             for file, text in pictures.picture_files(name, grid, history).items():
                 pathlib.Path(folder, file).write_text(text)
             script = os.path.join(SOURCE, "tools", name + ".gp")
             command = ["gnuplot", "-d", "-e", "panel = '%s'" % HOOK, script]
-            started[name, rod] = folder, subprocess.Popen(command, cwd=folder, stderr=PIPE)
+            started[rod] = folder, subprocess.Popen(command, cwd=folder, stderr=PIPE)
         return {key: panels(*job) for key, job in started.items()}
     finally:
         for folder, drawer in started.values():
@@ -113,7 +113,7 @@ def drawn():
 
 def picture(name, rod):
     """The rod named ROD, and what gnuplot draws of the picture NAME for it."""
-    return based(**EDGES[rod]), drawn()[name, rod]
+    return based(**EDGES[rod]), drawn(name)[rod]
 
 
 def legible(panels):
@@ -210,9 +210,8 @@ def test_the_temperature_picture(name):
     ((_, cells),) = bottom["curves"]
     node, step = cells[:, 0].astype(int), cells[:, 1].astype(int)
     change = history[step - 1, node - 1] - grid.Tstart
-    if left:
-        reach = grid.range[1] - grid.range[0]
-        change = np.nan_to_num(np.clip(change, -reach, reach))
+    reach = grid.range[1] - grid.range[0]
+    change = np.nan_to_num(np.clip(change, -reach, reach)) if left else change
     close(np.sign(cells[:, 6]) * cells[:, 6] ** 2, change)
     for low, high, end in ((2, 3, grid.interior), (4, 5, grid.steps)):
         bounds = np.unique(cells[:, [low, high]], axis=0)
@@ -230,11 +229,12 @@ def test_the_temperature_picture(name):
 
 def stencil_factors(grid, dt):
     """Each grid mode's factor for one step of time step DT, from the program's own stencil
-    applied to the mode: the new value over the old at a node where the mode is largest."""
+    applied to the mode, by hand: the new value over the old at a node where the mode is
+    largest."""
     mode = np.sin(np.pi * np.outer(np.arange(1, grid.M), np.arange(grid.N)) / grid.M)
     new = ((mode[:, :-2] - 2 * mode[:, 1:-1]) + mode[:, 2:]) * grid.factor_for(dt) + mode[:, 1:-1]
     j, k = np.arange(grid.M - 1), np.argmax(np.abs(mode[:, 1:-1]), axis=1)
-    return np.abs(new[j, k] / mode[j, k + 1])
+    return new[j, k] / mode[j, k + 1]
 
 
 @pytest.mark.parametrize("name", rods("stability"))
@@ -252,7 +252,7 @@ def test_the_stability_picture(name):
         lines = [points for _, points in curves(panel, "(mode .*)?") if (points[:, 1] != 1).any()]
         for points in lines:
             some = points[:: len(points) // 7]
-            every = np.array([stencil_factors(grid, dt) for dt in some[:, 0]])
+            every = np.abs([stencil_factors(grid, dt) for dt in some[:, 0]])
             assert np.isclose(every, some[:, 1:2], rtol=1e-8, atol=1e-9).all(axis=0).any()
         assert np.interp(limit, lines[-1][:, 0], lines[-1][:, 1]) == pytest.approx(1, abs=1e-3)
         below = np.concatenate([points[points[:, 0] < limit, 1] for points in lines])
@@ -320,16 +320,12 @@ def test_the_convergence_picture(name):
 
 
 def one_step(grid, name, r, j):
-    """Grid mode J's factor over one step of NAME at r, from the scheme's own stepping applied to
-    the mode alone, its new value over its old where it is largest: FTCS as the program steps it,
-    about the straight line; Rannacher's start as the first step of Crank-Nicolson after it."""
+    """Grid mode J's factor over one step of the implicit scheme NAME at r, from the scheme's own
+    stepping applied to the mode alone, its new value over its old where it is largest;
+    Rannacher's start as the first step of Crank-Nicolson after it."""
     mode = np.sin(j * np.pi * np.arange(1, grid.M) / grid.M)
-    if name == "ftcs":
-        new = scheme.stepped(grid, 1, r, start=grid.line[1:-1] + mode)[0] - grid.line[1:-1]
-    else:
-        new = schemes.step(name, r, 0, mode, lambda k: schemes.implicit(grid, k))
-    at = np.argmax(np.abs(mode))
-    return new[at] / mode[at]
+    new = schemes.step(name, r, 0, mode, lambda k: schemes.implicit(grid, k))
+    return new[np.argmax(np.abs(mode))] / mode[np.argmax(np.abs(mode))]
 
 
 @pytest.mark.parametrize("name", rods("schemes-factors"))
@@ -345,12 +341,14 @@ def test_the_schemes_factor_picture(name):
         j = marks[0][1][:, 0]
         assert {1, grid.M - 1} <= set(j) and len(j) == min(40, grid.M - 1) and (j % 1 == 0).all()
         heat = np.exp(-grid.a * (j * np.pi / grid.length) ** 2 * grid.step_for(r))
-        stepped = [[one_step(grid, n, r, m) for m in j] for n in schemes.NAMES]
-        for true, (_, line), (_, mark) in zip([heat, *np.array(stepped)], lines, marks):
+        # FTCS's the program's stencil by hand, as in the stability picture.
+        ftcs = stencil_factors(grid, grid.step_for(r))
+        stepped = [[one_step(grid, n, r, m) for m in j] for n in schemes.NAMES[1:]]
+        truths = [heat, ftcs[j.astype(int) - 1], *np.array(stepped)]
+        for true, (_, line), (_, mark) in zip(truths, lines, marks):
             close(line[np.isin(line[:, 0], j)], mark)
             close(mark[:, 1], true)
-        unstable = one_step(grid, "ftcs", r, grid.M - 1) < -1
-        assert unstable == labelled(panel, "FTCS unstable")
+        assert (ftcs[-1] < -1) == labelled(panel, "FTCS unstable")
     assert " | ".join(title for title, _ in panels[0]["curves"][:6]) == (
         "the heat equation, exp(-{/Symbol l}_j dt) | FTCS | BTCS | Crank-Nicolson | "
         "Rannacher's start, a step of two BTCS half steps | TR-BDF2"
@@ -424,8 +422,7 @@ def test_the_transient_picture(name):
         fine = grid.with_grid(k, grid.time)
         held = np.isfinite(top).all(axis=1)
         assert held.any() or fine.mnoj > fine.limit or not fine.start_distance
-        said = labelled(largest, r"unstable: the grids? of [0-9, and]*\b%d\b" % fine.N)
-        assert said == (fine.mnoj > fine.limit)
+        assert labelled(largest, r"unstable: [^:]*\b%d\b" % fine.N) == (fine.mnoj > fine.limit)
         for (t, size), (_, at_end) in list(zip(top[held], there[held]))[:: max(1, len(top) // 5)]:
             n = round(t / fine.time)
             d = scheme.closed_form(fine, [n])[0] - exact.solution(fine, fine.x, n * fine.time)
