@@ -256,7 +256,9 @@ def test_the_stability_picture(name):
             assert np.isclose(every, some[:, 1:2], rtol=1e-8, atol=1e-9).all(axis=0).any()
         assert np.interp(limit, lines[-1][:, 0], lines[-1][:, 1]) == pytest.approx(1, abs=1e-3)
         below = np.concatenate([points[points[:, 0] < limit, 1] for points in lines])
-        assert (below <= 1 + 1e-9).all() and inside(panel, np.array([limit]), "x")
+        # The panel spans its lines, and the limit among them.
+        spanned = np.append(np.concatenate(lines)[:, 0], limit)
+        assert (below <= 1 + 1e-9).all() and inside(panel, spanned, "x")
     assert inside(factors, np.concatenate(lines)[:, 1])
     assert "mode %d" % grid.interior in closeup["title"]
     assert "after %d steps" % stability.AFTER in profiles["title"]
@@ -371,7 +373,7 @@ def test_the_schemes_start_picture(name):
             nodes = points[:, 0].astype(int)
             np.testing.assert_array_equal(np.diff(nodes), 1)
             assert {node, 0 if node == 1 else grid.M} <= set(nodes)
-            assert len(nodes) == grid.N or len(nodes) <= 30
+            assert (len(nodes) == grid.N or len(nodes) <= 30) and inside(panel, nodes, "x")
             close(points[:, 1], np.concatenate(([grid.Tmin], each[n - 1], [grid.Tmax]))[nodes])
         assert inside(panel, np.array(grid.range))
     for each, (_, points) in zip(steps, history["curves"]):
@@ -421,6 +423,7 @@ def test_the_transient_picture(name):
     for k, ((_, top), (_, there)) in enumerate(zip(largest["curves"], near["curves"])):
         fine = grid.with_grid(k, grid.time)
         held = np.isfinite(top).all(axis=1)
+        assert inside(largest, top[:, 0], "x") and inside(largest, top[:, 1])
         assert held.any() or fine.mnoj > fine.limit or not fine.start_distance
         assert labelled(largest, r"unstable: [^:]*\b%d\b" % fine.N) == (fine.mnoj > fine.limit)
         for (t, size), (_, at_end) in list(zip(top[held], there[held]))[:: max(1, len(top) // 5)]:
