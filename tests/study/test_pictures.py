@@ -24,10 +24,9 @@ from study import tables
 # The tests' hook in each picture's script, run just before each plot: it has the panel write the
 # points it draws to a table, to full precision, and tell its ranges, scales, title and labels.
 HOOK = (
-    'n = exists("n") ? n + 1 : 1; set table sprintf("panel%d.txt", n); '
-    + "".join('set format %s "%%.17g"; ' % axis for axis in ("x", "y", "x2", "cb"))
-    + 'print "==== panel"; show xrange; show yrange; show cbrange; show logscale; show title; '
-    + "show ylabel; show label"
+    'n = exists("n") ? n + 1 : 1; set table sprintf("panel%d.txt", n); set format x "%.17g"; '
+    'set format y "%.17g"; set format x2 "%.17g"; set format cb "%.17g"; print "==== panel"; '
+    "show xrange; show yrange; show cbrange; show logscale; show title; show ylabel; show label"
 )
 
 # Rods of this file's own: a long rod whose few moving nodes are shown close up from both ends,
@@ -217,9 +216,9 @@ def test_the_temperature_picture(name):
         bounds = np.unique(cells[:, [low, high]], axis=0)
         assert bounds[0, 0] == 0.5 and bounds[-1, 1] == end + 0.5
         np.testing.assert_array_equal(bounds[1:, 0], bounds[:-1, 1])
-    assert bottom["log"] == ({"y"} if grid.steps > 100 else set())
+    many = grid.steps > 100
+    assert (bottom["log"], "logarithmic" in bottom["ylabel"]) == ({"y"} if many else set(), many)
     assert inside(bottom, cells[:, 6], "cb")
-    assert ("logarithmic" in bottom["ylabel"]) == (grid.steps > 100)
     # The map's title names the colours it shows, and only those.
     colours = [colour in bottom["title"] for colour in ("blue", "red")]
     assert colours == [(change < 0).any(), (change > 0).any()]
