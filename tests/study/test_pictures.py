@@ -30,8 +30,10 @@ HOOK = (
 )
 
 # Rods of this file's own: a long rod whose few moving nodes are shown close up from both ends,
-# and one whose start is at an end, so that only the far end jumps.
+# and one whose start is at an end, so that only the far end jumps; and one whose moving nodes
+# are a little more than a tenth of its interior, which is shown whole.
 EDGES = {**EDGES, "250 nodes": dict(N=250), "250 nodes, start at an end": dict(N=250, Tstart=100.0)}
+EDGES["150 nodes"] = dict(N=150)
 # The pictures drawn for each rod, a rod a branch of what a picture draws: the general case, the
 # fewest nodes, a log map of many steps, a start on the line that moves nothing, runs above the
 # limit that leave the range or grow beyond a double, marks of some of many modes, close-ups.
@@ -45,6 +47,7 @@ DRAWN_FOR = {
     "grown beyond a double": "temperature stability convergence",
     "250 nodes": "temperature schemes-start",
     "250 nodes, start at an end": "schemes-start",
+    "150 nodes": "temperature",
 }
 
 
