@@ -97,24 +97,31 @@ def render(top, found, ran):
         """A command, and the table it prints as the Markdown that it is."""
         return "```\n$ %s\n```\n\n%s" % (command, output(command, 0).rstrip("\n"))
 
-    templates = jinja2.Environment(
+    commands = dict(shell=shell, table=table, shown=lambda command: "```\n$ %s\n```" % command)
+    texts = {}
+    for path, source in DOCUMENTS.items():
+        try:
+            texts[path] = MADE % source + templates(top).get_template(source).render(
+                found, **commands
+            )
+        except jinja2.TemplateError as error:
+            raise Refused("docs/src/%s: %s" % (source, error.message))
+    return texts
+
+
+@functools.cache
+def templates(top):
+    """The templates of TOP, each compiled once however often it is rendered, and again only once
+    it has changed."""
+    found = jinja2.Environment(
         loader=jinja2.FileSystemLoader(os.path.join(top, "docs", "src")),
         undefined=jinja2.StrictUndefined,
         keep_trailing_newline=True,
         trim_blocks=True,
         lstrip_blocks=True,
     )
-    templates.filters.update(forms.FILTERS)
-    templates.globals.update(
-        shell=shell, table=table, shown=lambda command: "```\n$ %s\n```" % command
-    )
-    texts = {}
-    for path, source in DOCUMENTS.items():
-        try:
-            texts[path] = MADE % source + templates.get_template(source).render(found)
-        except jinja2.TemplateError as error:
-            raise Refused("docs/src/%s: %s" % (source, error.message))
-    return texts
+    found.filters.update(forms.FILTERS)
+    return found
 
 
 def read_text(path):
