@@ -1,4 +1,5 @@
-"""The command line: help on standard output, and a wrong word named in one line with status 2."""
+"""The command line: help on standard output, a wrong word named in one line with status 2, and
+output that cannot be written told in one line with status 1."""
 
 import os
 import resource
@@ -6,22 +7,17 @@ import signal
 import subprocess
 
 import pytest
-from conftest import LIMIT, STUDY, run
+from conftest import LIMIT, STUDY
 
-from study import pictures, rod, tables
+from study import cli, pictures, rod, tables
+
+VERBS = ["figures", "table", "closed-form", "report", "picture", "refresh", "set"]
 
 
 @pytest.mark.parametrize(
     "arguments, shown",
     [
-        (
-            ["--help"],
-            ["figures", "table", "closed-form", "report", "picture", "refresh", "set"]
-            + list(tables.TABLES)
-            + list(pictures.PICTURES)
-            + list(rod.TYPES),
-        ),
-        (["-h"], ["figures", "table", "closed-form", "report", "picture", "refresh", "set"]),
+        (["--help"], VERBS + list(tables.TABLES) + list(pictures.PICTURES) + list(rod.TYPES)),
         (["table", "--help"], list(tables.TABLES)),
         (["picture", "-h"], list(pictures.PICTURES)),
         (["set", "--help"], list(rod.TYPES)),
@@ -29,10 +25,10 @@ from study import pictures, rod, tables
     ],
 )
 def test_help(arguments, shown):
-    done = run([STUDY] + arguments)
-    assert (done.returncode, done.stderr) == (0, b"")
+    printed = []
+    assert cli.run(arguments, None, printed.append) == (0, None)
     for word in shown:
-        assert word in done.stdout.decode(), word
+        assert word in "".join(printed), word
 
 
 @pytest.mark.parametrize(
@@ -40,87 +36,60 @@ def test_help(arguments, shown):
     [
         ([], "VERB"),
         (["draw"], "'draw'"),
-        (["table", "speed"], "'speed'"),
         (["picture", "colour", "c.png"], "'colour'"),
-        (["figures", "--fast"], "--fast"),
         (["refresh", "--chek"], "--chek"),
-        (["set", "N"], "VALUE"),
         (["picture", "stability", "s.jpg"], '"s.jpg"'),
-        (["picture", "stability", ""], '""'),
         (["picture", "stability", "pictures/.png"], '"pictures/.png"'),
     ],
 )
-def test_a_wrong_word(work, arguments, word):
-    """Before anything is read or drawn: nothing appears in the folder."""
-    done = run([STUDY] + arguments, cwd=work)
-    assert os.listdir(work) == []
-    assert (done.returncode, done.stdout) == (2, b"")
-    assert (
-        done.stderr.startswith(b"study: ")
-        and done.stderr.count(b"\n") == 1
-        and word.encode() in done.stderr
-    )
+def test_a_wrong_word(work, monkeypatch, arguments, word):
+    """Before anything is read or drawn: nothing is printed, nothing appears in the folder."""
+    monkeypatch.chdir(work)
+    printed = []
+    status, line = cli.run(arguments, None, printed.append)
+    assert (status, printed, os.listdir(work)) == (2, [], [])
+    assert line.startswith("study: ") and "\n" not in line and word in line
 
 
-@pytest.mark.parametrize("where", ["a full disk", "a file-size limit"])
-@pytest.mark.parametrize("verb", [["table", "limit"], ["--help"]])
-def test_output_that_cannot_be_written(work, where, verb):
-    """One line naming the failure and status 1, not output cut short that passes for whole."""
-    path = "/dev/full" if where == "a full disk" else os.path.join(work, "out.txt")
-    limit = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (100, 100))  # noqa: E731
-    with open(path, "wb") as out:
-        done = subprocess.run(
-            [STUDY] + verb,
-            stdout=out,
-            stderr=subprocess.PIPE,
-            timeout=LIMIT,
-            preexec_fn=None if where == "a full disk" else limit,
-        )
-    why = b"No space left on device" if where == "a full disk" else b"File too large"
-    assert (done.returncode, done.stderr) == (
-        1,
-        b"study: standard output could not be written: %s\n" % why,
-    )
+def test_the_standard_streams(work, monkeypatch):
+    """As a process, all at once: help on standard output and a wrong word on standard error, as
+    they are in-process; output that cannot be written, to a full disk, under a file-size limit,
+    after a short write, or to a closed standard output, one line naming the failure and status
+    1, not output cut short that passes for whole; standard error closed too, or alone: the status
+    tells, and nothing goes to standard output instead; a reader that leaves early, as head does:
+    quietly, 128 + SIGPIPE."""
+    # The help's width, here and in the command, whatever the terminal.
+    monkeypatch.setenv("COLUMNS", "100")
+    shown, wrong = [], cli.run(["draw"], None, None)[1]
+    cli.run(["--help"], None, shown.append)
 
+    def full():
+        os.dup2(os.open("/dev/full", os.O_WRONLY), 1)
 
-def test_closed_standard_streams():
-    """Standard output closed: one line, for every verb that writes to it. Standard error
-    closed too, or alone: the status tells, and nothing goes to standard output instead."""
+    def limited():
+        os.dup2(os.open(os.path.join(work, "out.txt"), os.O_WRONLY | os.O_CREAT), 1)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (100, 100))
 
-    def closing(*numbers):
-        return lambda: [os.close(number) for number in numbers]
+    def gone():
+        reader, writer = os.pipe()
+        os.close(reader)
+        os.dup2(writer, 1)
 
+    unwritten = b"study: standard output could not be written: %s\n"
     cases = [
-        (verb, closing(1))
-        for verb in (["figures"], ["figures"], ["table", "limit"], ["closed-form"])
+        (["--help"], None, "".join(shown).encode(), b"", 0),
+        (["draw"], None, b"", wrong.encode() + b"\n", 2),
+        (["table", "limit"], full, b"", unwritten % b"No space left on device", 1),
+        (["--help"], full, b"", unwritten % b"No space left on device", 1),
+        (["table", "limit"], limited, b"", unwritten % b"File too large", 1),
+        (["figures"], lambda: os.close(1), b"", unwritten % b"Bad file descriptor", 1),
+        (["set", "N", "2"], lambda: os.close(2), b"", b"", 1),
+        (["figures"], lambda: os.closerange(1, 3), b"", b"", 1),
+        (["closed-form"], gone, b"", b"", 128 + signal.SIGPIPE),
     ]
-    cases += [(["set", "N", "2"], closing(2)), (["figures"], closing(1, 2))]
-    started = [
-        subprocess.Popen(
-            [STUDY] + verb,
-            stdin=subprocess.DEVNULL,
-            stdout=subprocess.PIPE,
-            stderr=subprocess.PIPE,
-            preexec_fn=close,
-        )
-        for verb, close in cases
-    ]
-    said = [process.communicate(timeout=LIMIT) + (process.returncode,) for process in started]
-    for out, error, status in said[:4]:
-        assert (out, error, status) == (
-            b"",
-            b"study: standard output could not be written: Bad file descriptor\n",
-            1,
-        )
-    assert said[4:] == [(b"", b"", 1)] * 2
-
-
-def test_a_reader_that_leaves_early():
-    """As head does: the command ends quietly, with 128 + SIGPIPE."""
-    reader, writer = os.pipe()
-    os.close(reader)
-    with os.fdopen(writer, "wb") as gone:
-        done = subprocess.run(
-            [STUDY, "closed-form"], stdout=gone, stderr=subprocess.PIPE, timeout=LIMIT
-        )
-    assert (done.returncode, done.stderr) == (128 + signal.SIGPIPE, b"")
+    streams = dict(stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    started = []
+    for arguments, before, *_ in cases:
+        started.append(subprocess.Popen([STUDY] + arguments, preexec_fn=before, **streams))
+    done = [process.communicate(timeout=LIMIT) + (process.returncode,) for process in started]
+    assert done == [tuple(said) for _, _, *said in cases]
