@@ -1,144 +1,132 @@
 """The files the commands write, as a user sees them: each replaced whole, its mode kept, a link
-followed; and Ctrl-C, SIGTERM and SIGHUP, which end any command with one line, leaving every file
-its old or its new self and nothing behind."""
+followed; and Ctrl-C, SIGTERM, SIGHUP, Ctrl-\\ and SIGPIPE, which end any command with one line
+(none for SIGPIPE), leaving every file its old or its new self and nothing behind."""
 
+import io
 import os
 import resource
 import shlex
 import signal
-import stat
 import subprocess
 import time
 
 import pytest
-from conftest import LIMIT, STUDY, run
+from conftest import LIMIT, STUDY
 
+from study import files
 
 STOPS = [signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGPIPE]
-
-
-def picture(folder, path, **options):
-    return run([STUDY, "picture", "stability", path], cwd=folder, **options)
-
-
-def fake_gnuplot(work, script):
-    """The environment with a gnuplot of the test's own, the shell SCRIPT, first on PATH, and
-    the temporary files in a folder of the test's own, tmp."""
-    fake = os.path.join(work, "bin")
-    os.makedirs(fake, exist_ok=True)
-    os.makedirs(os.path.join(work, "tmp"), exist_ok=True)
-    with open(os.path.join(fake, "gnuplot"), "w") as out:
-        out.write("#!/bin/sh\n" + script)
-    os.chmod(os.path.join(fake, "gnuplot"), 0o755)
-    return dict(
-        os.environ, PATH=fake + os.pathsep + os.environ["PATH"], TMPDIR=os.path.join(work, "tmp")
-    )
-
-
-def test_modes(work):
-    """A new picture gets the mode the umask gives; a replaced one keeps its own."""
-    kept = os.path.join(work, "kept.png")
-    with open(kept, "wb") as earlier:
-        earlier.write(b"earlier")
-    os.chmod(kept, 0o600)
-    for path in ("new.png", "kept.png"):
-        assert picture(work, path, preexec_fn=lambda: os.umask(0o027)).returncode == 0
-    assert stat.S_IMODE(os.stat(os.path.join(work, "new.png")).st_mode) == 0o640
-    assert stat.S_IMODE(os.stat(kept).st_mode) == 0o600
-    assert sorted(os.listdir(work)) == ["kept.png", "new.png"]
-
-
-def test_a_link_is_followed_and_stays(work):
-    os.symlink("target.png", os.path.join(work, "link.png"))
-    assert picture(work, "link.png").returncode == 0
-    assert os.readlink(os.path.join(work, "link.png")) == "target.png"
-    with open(os.path.join(work, "target.png"), "rb") as drawn:
-        assert drawn.read().startswith(b"\x89PNG")
-
-
+# What each folder of started holds, and holds afterwards where nothing is drawn.
+LAYOUT = ["bin", "d.png", "file", "s.png", "tmp"]
 LONG = "a" * 251 + ".png"
 
 
-@pytest.mark.parametrize(
-    "path, limit, said",
-    [
-        ("s.png", None, "cannot write s.png: Is a directory"),
-        ("file/s.png", None, "cannot write file/s.png: Not a directory"),
-        ("t.png", 1000, "cannot draw t.png: the temporary folder: File too large"),
-        (LONG, None, None),
-    ],
-    ids=["a folder in the way", "a file as a folder", "a file-size limit", "the longest name"],
-)
-def test_a_picture_that_cannot_be_written(work, path, limit, said):
-    """One line naming the path the user gave, and status 1, leaving what was there; and a name
-    the file system takes is taken."""
-    os.makedirs(os.path.join(work, "s.png", "inside"))
-    open(os.path.join(work, "file"), "w").close()
-    size = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))  # noqa: E731
-    done = picture(work, path, preexec_fn=size if limit else None)
-    if said is None:
-        assert (done.returncode, done.stderr) == (0, b"") and LONG in os.listdir(work)
-        os.unlink(os.path.join(work, LONG))
-    else:
-        assert (done.returncode, done.stderr) == (1, b"study: %s\n" % said.encode())
-    assert sorted(os.listdir(work)) == ["file", "s.png"] and os.listdir(
-        os.path.join(work, "s.png")
-    ) == ["inside"]
+def started(work, name, gnuplot="", path="s.png", **options):
+    """`picture stability PATH` started in a folder NAME of WORK that holds an earlier picture
+    s.png, a folder d.png with a folder in it and a file: its temporary files in the folder's
+    tmp, and where GNUPLOT is given, a gnuplot of the test's own, that shell script, in its bin
+    first on PATH. The folder, and the process."""
+    folder = os.path.join(work, name)
+    for inner in ("bin", "tmp", "d.png/inside"):
+        os.makedirs(os.path.join(folder, inner))
+    texts = {"s.png": "earlier", "file": "", "bin/gnuplot": "#!/bin/sh\n" + gnuplot}
+    for inner, text in texts.items():
+        with open(os.path.join(folder, inner), "w") as out:
+            out.write(text)
+    os.chmod(os.path.join(folder, "bin", "gnuplot"), 0o755)
+    fake = os.path.join(folder, "bin") + os.pathsep if gnuplot else ""
+    temporary = os.path.join(folder, "tmp")
+    environment = dict(os.environ, PATH=fake + os.environ["PATH"], TMPDIR=temporary)
+    options.update(cwd=folder, env=environment, stderr=subprocess.PIPE)
+    return folder, subprocess.Popen([STUDY, "picture", "stability", path], **options)
 
 
-@pytest.mark.parametrize("number", STOPS)
-def test_a_stop_while_gnuplot_draws(work, number):
-    """A gnuplot that stops the command as soon as it starts, and waits: the command ends
-    gnuplot and waits for it, removes its folder, says so in one line (none for SIGPIPE) and ends
-    with 128 + n; the earlier picture stays."""
-    drawer = shlex.quote(os.path.join(work, "drawer"))
-    environment = fake_gnuplot(
-        work, "echo $$ >%s\nkill -%d $PPID\nexec sleep 60\n" % (drawer, number)
-    )
-    with open(os.path.join(work, "s.png"), "wb") as earlier:
+def left(folder):
+    """What FOLDER holds afterwards: its names, those in its folder d.png and in its tmp, and the
+    first bytes of its picture s.png."""
+    with open(os.path.join(folder, "s.png"), "rb") as picture:
+        inner = [os.listdir(os.path.join(folder, name)) for name in ("d.png", "tmp")]
+        return sorted(os.listdir(folder)), *inner, picture.read(7)
+
+
+def ended(drawers):
+    """How many pids the file DRAWERS lists, a gnuplot of the test's own each, where it is there;
+    none of them is left, since each was ended and waited for."""
+    with open(drawers) if os.path.exists(drawers) else io.StringIO() as listed:
+        pids = [int(pid) for pid in listed.read().split()]
+    for pid in pids:
+        with pytest.raises(ProcessLookupError):
+            os.kill(pid, 0)
+    return len(pids)
+
+
+def test_a_file_replaced_whole(work):
+    """A new file gets the mode the umask gives and a replaced one keeps its own; a link is
+    followed: the file it names is replaced, and the link stays."""
+    kept, link = os.path.join(work, "kept.png"), os.path.join(work, "link.png")
+    with open(kept, "wb") as earlier:
         earlier.write(b"earlier")
-    # As from a terminal, the signal at its default however the tests are run: a background job's
-    # ignored SIGINT would stay ignored, as it should.
-    done = picture(
-        work,
-        "s.png",
-        env=environment,
-        start_new_session=True,
-        preexec_fn=lambda: signal.signal(number, signal.SIG_DFL),
-    )
-    said = b"" if number == signal.SIGPIPE else b"study: stopped by %s\n" % number.name.encode()
-    assert (done.returncode, done.stderr) == (128 + number, said)
-    with open(os.path.join(work, "s.png"), "rb") as kept:
-        assert kept.read() == b"earlier"
-    assert (
-        sorted(os.listdir(work)) == ["bin", "drawer", "s.png", "tmp"]
-        and os.listdir(os.path.join(work, "tmp")) == []
-    )
-    with open(os.path.join(work, "drawer")) as drawer, pytest.raises(ProcessLookupError):
-        os.kill(int(drawer.read()), 0)
+    os.chmod(kept, 0o600)
+    os.symlink("target.png", link)
+    umask = os.umask(0o027)
+    try:
+        for path in (os.path.join(work, "new.png"), kept, link):
+            files.replace(path, b"drawn")
+    finally:
+        os.umask(umask)
+    assert sorted(os.listdir(work)) == ["kept.png", "link.png", "new.png", "target.png"]
+    assert os.readlink(link) == "target.png"
+    for name, mode in (("new.png", 0o640), ("kept.png", 0o600), ("target.png", 0o640)):
+        with open(os.path.join(work, name), "rb") as written:
+            assert written.read() == b"drawn" and os.fstat(written.fileno()).st_mode & 0o777 == mode
 
 
-def test_a_gnuplot_that_draws_nothing(work):
-    with open(os.path.join(work, "s.png"), "wb") as earlier:
-        earlier.write(b"earlier")
-    done = picture(work, "s.png", env=fake_gnuplot(work, "exit 0\n"))
-    assert (done.returncode, done.stderr) == (1, b"study: gnuplot drew no picture for s.png\n")
-    with open(os.path.join(work, "s.png"), "rb") as kept:
-        assert kept.read() == b"earlier"
+def test_a_picture_that_cannot_be_drawn_or_written(work):
+    """All at once, each in a folder of its own: one line naming the path the user gave, and
+    status 1, leaving what was there and nothing behind; a name the file system takes is taken;
+    a hangup ignored when the command started, as under nohup, stays ignored: the command draws
+    on and ends as done."""
+    size = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (1000, 1000))  # noqa: E731
+    ignored = lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN)  # noqa: E731
+    cases = [
+        # A folder in the way, a file as a folder, a file-size limit, the longest name.
+        ("d.png", "", None, "cannot write d.png: Is a directory"),
+        ("file/s.png", "", None, "cannot write file/s.png: Not a directory"),
+        ("s.png", "", size, "cannot draw s.png: the temporary folder: File too large"),
+        (LONG, "", None, None),
+        # A gnuplot that draws nothing, and one that hangs the command up as it draws.
+        ("s.png", "exit 0\n", None, "gnuplot drew no picture for s.png"),
+        ("s.png", "kill -HUP $PPID\nprintf drawing >picture.png\n", ignored, None),
+    ]
+    pictures = []
+    for k, (path, gnuplot, before, _) in enumerate(cases):
+        pictures.append(started(work, str(k), gnuplot, path, preexec_fn=before))
+    for (path, gnuplot, _, why), (folder, process) in zip(cases, pictures):
+        said = process.communicate(timeout=LIMIT)[1], process.returncode
+        assert said == ((b"study: %s\n" % why.encode(), 1) if why else (b"", 0)), path
+        kept = b"drawing" if gnuplot and not why else b"earlier"
+        names = sorted(LAYOUT + [LONG] if path == LONG else LAYOUT)
+        assert left(folder) == (names, ["inside"], [], kept), path
 
 
-def test_a_hangup_ignored_stays_ignored(work):
-    """As under nohup: the command draws on and ends as done."""
-    environment = fake_gnuplot(work, "kill -HUP $PPID\nprintf drawn >picture.png\n")
-    done = picture(
-        work,
-        "s.png",
-        env=environment,
-        preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN),
-    )
-    assert (done.returncode, done.stderr) == (0, b"")
-    with open(os.path.join(work, "s.png"), "rb") as drawn:
-        assert drawn.read().startswith(b"drawn")
+def test_a_stop_while_gnuplot_draws(work):
+    """For each stop, all at once, a gnuplot that stops the command as soon as it starts, and
+    waits: the command ends gnuplot and waits for it, removes its folder, says so in one line
+    (none for SIGPIPE) and ends with 128 + n; the earlier picture stays."""
+    drawers, pictures = os.path.join(work, "drawers"), []
+    for number in STOPS:
+        script = "echo $$ >>%s\nkill -%d $PPID\nexec sleep 60\n" % (shlex.quote(drawers), number)
+        # As from a terminal, the signal at its default however the tests are run: a background
+        # job's ignored SIGINT would stay ignored, as it should.
+        default = lambda number=number: signal.signal(number, signal.SIG_DFL)  # noqa: E731
+        pictures.append(
+            started(work, number.name, script, start_new_session=True, preexec_fn=default)
+        )
+    for number, (folder, process) in zip(STOPS, pictures):
+        said = b"" if number == signal.SIGPIPE else b"study: stopped by %s\n" % number.name.encode()
+        assert (process.communicate(timeout=LIMIT)[1], process.returncode) == (said, 128 + number)
+        assert left(folder) == (LAYOUT, ["inside"], [], b"earlier")
+    assert ended(drawers) == len(STOPS)
 
 
 def test_a_stop_while_the_setter_reads(repository):
@@ -160,40 +148,23 @@ def test_a_stop_while_the_setter_reads(repository):
 
 
 def test_a_stop_at_any_moment_of_a_picture(work):
-    """Stops at moments spread over the command's run, gnuplot's start among them: each command
-    ends every gnuplot it started and waits for it, and leaves nothing behind; one stopped before
-    the engine's first line is Python's own."""
-    environment = fake_gnuplot(
-        work, "echo $$ >>%s\nexec sleep 60\n" % shlex.quote(os.path.join(work, "drawers"))
-    )
-    started = []
-    for k in range(12):
-        folder = os.path.join(work, str(k))
-        os.makedirs(folder)
-        started.append(
-            subprocess.Popen(
-                [STUDY, "picture", "stability", "s.png"],
-                cwd=folder,
-                env=environment,
-                stderr=subprocess.PIPE,
-                preexec_fn=lambda: signal.signal(signal.SIGTERM, signal.SIG_DFL),
-            )
-        )
+    """Stops at moments spread over the command's start, the engine's imports and its first
+    lines, and gnuplot's start: each command ends every gnuplot it started and waits for it, and
+    leaves nothing behind; one stopped before the engine's first line is Python's own."""
+    drawers = os.path.join(work, "drawers")
+    script = "echo $$ >>%s\nexec sleep 60\n" % shlex.quote(drawers)
+    default = lambda: signal.signal(signal.SIGTERM, signal.SIG_DFL)  # noqa: E731
+    pictures = [started(work, str(k), script, preexec_fn=default) for k in range(8)]
     begun = time.monotonic()
-    for k, picture in enumerate(started):
-        # Spread over the first second, when the engine starts and gnuplot with it.
-        time.sleep(max(0, begun + k / 12 - time.monotonic()))
-        picture.send_signal(signal.SIGTERM)
-    for picture in started:
-        said = picture.communicate(timeout=LIMIT)[1]
-        assert (picture.returncode, said) in (
+    for k, (_, process) in enumerate(pictures):
+        # Every 25 ms: gnuplot starts some 90 ms after the command, later under load.
+        time.sleep(max(0, begun + k / 40 - time.monotonic()))
+        process.send_signal(signal.SIGTERM)
+    for folder, process in pictures:
+        said = process.communicate(timeout=LIMIT)[1]
+        assert (process.returncode, said) in (
             (-signal.SIGTERM, b""),
             (128 + signal.SIGTERM, b"study: stopped by SIGTERM\n"),
         )
-    drawers = os.path.join(work, "drawers")
-    for pid in open(drawers).read().split() if os.path.exists(drawers) else []:
-        with pytest.raises(ProcessLookupError):
-            os.kill(int(pid), 0)
-    assert os.listdir(os.path.join(work, "tmp")) == [] and all(
-        os.listdir(os.path.join(work, str(k))) == [] for k in range(12)
-    )
+        assert left(folder) == (LAYOUT, ["inside"], [], b"earlier")
+    ended(drawers)
