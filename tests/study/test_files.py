@@ -37,7 +37,8 @@ def started(work, name, gnuplot="", path="s.png", **options):
     fake = os.path.join(folder, "bin") + os.pathsep if gnuplot else ""
     temporary = os.path.join(folder, "tmp")
     environment = dict(os.environ, PATH=fake + os.environ["PATH"], TMPDIR=temporary)
-    options.update(cwd=folder, env=environment, stderr=subprocess.PIPE)
+    # A session of its own, so that no stop its gnuplot sends reaches the tests.
+    options.update(cwd=folder, env=environment, stderr=subprocess.PIPE, start_new_session=True)
     return folder, subprocess.Popen([STUDY, "picture", "stability", path], **options)
 
 
@@ -81,51 +82,44 @@ def test_a_file_replaced_whole(work):
             assert written.read() == b"drawn" and os.fstat(written.fileno()).st_mode & 0o777 == mode
 
 
-def test_a_picture_that_cannot_be_drawn_or_written(work):
-    """All at once, each in a folder of its own: one line naming the path the user gave, and
-    status 1, leaving what was there and nothing behind; a name the file system takes is taken;
-    a hangup ignored when the command started, as under nohup, stays ignored: the command draws
-    on and ends as done."""
+def test_a_picture_that_fails_or_is_stopped(work):
+    """All at once, each in a folder of its own, with a gnuplot of the test's own or the real one:
+    - one that cannot be drawn or written, one line naming the path the user gave and status 1,
+      what was there left as it was and nothing behind; a name the file system takes is taken;
+    - a hangup ignored when the command started, as under nohup, stays ignored: the command
+      draws on and ends as done;
+    - for each stop, a gnuplot that stops the command as soon as it starts, and waits: the
+      command ends gnuplot and waits for it, removes its folder, says so in one line (none for
+      SIGPIPE) and ends with 128 + n; the earlier picture stays."""
     size = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (1000, 1000))  # noqa: E731
     ignored = lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN)  # noqa: E731
     cases = [
         # A folder in the way, a file as a folder, a file-size limit, the longest name.
-        ("d.png", "", None, "cannot write d.png: Is a directory"),
-        ("file/s.png", "", None, "cannot write file/s.png: Not a directory"),
-        ("s.png", "", size, "cannot draw s.png: the temporary folder: File too large"),
-        (LONG, "", None, None),
+        ("d.png", "", None, 1, "cannot write d.png: Is a directory"),
+        ("file/s.png", "", None, 1, "cannot write file/s.png: Not a directory"),
+        ("s.png", "", size, 1, "cannot draw s.png: the temporary folder: File too large"),
+        (LONG, "", None, 0, None),
         # A gnuplot that draws nothing, and one that hangs the command up as it draws.
-        ("s.png", "exit 0\n", None, "gnuplot drew no picture for s.png"),
-        ("s.png", "kill -HUP $PPID\nprintf drawing >picture.png\n", ignored, None),
+        ("s.png", "exit 0\n", None, 1, "gnuplot drew no picture for s.png"),
+        ("s.png", "kill -HUP $PPID\nprintf drawing >picture.png\n", ignored, 0, None),
     ]
-    pictures = []
-    for k, (path, gnuplot, before, _) in enumerate(cases):
-        pictures.append(started(work, str(k), gnuplot, path, preexec_fn=before))
-    for (path, gnuplot, _, why), (folder, process) in zip(cases, pictures):
-        said = process.communicate(timeout=LIMIT)[1], process.returncode
-        assert said == ((b"study: %s\n" % why.encode(), 1) if why else (b"", 0)), path
-        kept = b"drawing" if gnuplot and not why else b"earlier"
-        names = sorted(LAYOUT + [LONG] if path == LONG else LAYOUT)
-        assert left(folder) == (names, ["inside"], [], kept), path
-
-
-def test_a_stop_while_gnuplot_draws(work):
-    """For each stop, all at once, a gnuplot that stops the command as soon as it starts, and
-    waits: the command ends gnuplot and waits for it, removes its folder, says so in one line
-    (none for SIGPIPE) and ends with 128 + n; the earlier picture stays."""
-    drawers, pictures = os.path.join(work, "drawers"), []
+    drawers = os.path.join(work, "drawers")
     for number in STOPS:
         script = "echo $$ >>%s\nkill -%d $PPID\nexec sleep 60\n" % (shlex.quote(drawers), number)
         # As from a terminal, the signal at its default however the tests are run: a background
         # job's ignored SIGINT would stay ignored, as it should.
         default = lambda number=number: signal.signal(number, signal.SIG_DFL)  # noqa: E731
-        pictures.append(
-            started(work, number.name, script, start_new_session=True, preexec_fn=default)
-        )
-    for number, (folder, process) in zip(STOPS, pictures):
-        said = b"" if number == signal.SIGPIPE else b"study: stopped by %s\n" % number.name.encode()
-        assert (process.communicate(timeout=LIMIT)[1], process.returncode) == (said, 128 + number)
-        assert left(folder) == (LAYOUT, ["inside"], [], b"earlier")
+        said = None if number == signal.SIGPIPE else "stopped by %s" % number.name
+        cases.append(("s.png", script, default, 128 + number, said))
+    pictures = []
+    for k, (path, gnuplot, before, _, _) in enumerate(cases):
+        pictures.append(started(work, str(k), gnuplot, path, preexec_fn=before))
+    for (path, gnuplot, _, status, why), (folder, process) in zip(cases, pictures):
+        said = b"study: %s\n" % why.encode() if why else b""
+        assert (process.communicate(timeout=LIMIT)[1], process.returncode) == (said, status), path
+        kept = b"drawing" if gnuplot and status == 0 else b"earlier"
+        names = sorted(LAYOUT + [LONG] if path == LONG else LAYOUT)
+        assert left(folder) == (names, ["inside"], [], kept), path
     assert ended(drawers) == len(STOPS)
 
 

@@ -4,8 +4,8 @@ alone, every byte it does not change kept, and refuses a value that makes no rod
 cannot hold or that the study cannot carry, changing nothing."""
 
 import dataclasses
-import math
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -109,6 +109,12 @@ FORMS = [
 ]
 
 
+ANOTHER = (
+    "build/heat prints another report than the parameters the study reads from main.cpp give: "
+    "at line 1, value 1, it prints %s where they give 198.4"
+)
+
+
 @pytest.mark.parametrize("old, new, printed", FORMS)
 def test_the_program_is_held_to_the_rod_read(base, old, new, printed):
     """The rod read is the one the program, compiled from that main.cpp, runs; a program that runs
@@ -119,12 +125,8 @@ def test_the_program_is_held_to_the_rod_read(base, old, new, printed):
         assert rod.read(base) == BASE
         assert report.of_program(base, BASE) == report.format_report(scheme.report(BASE)).encode()
     else:
-        with pytest.raises(Refused) as refusal:
+        with pytest.raises(Refused, match="^%s$" % re.escape(ANOTHER % printed)):
             report.of_program(base, BASE)
-        assert str(refusal.value) == (
-            "build/heat prints another report than the parameters the study reads from main.cpp "
-            "give: at line 1, value 1, it prints %s where they give 198.4" % printed
-        )
 
 
 CARRIES = "the study carries from 3 nodes, an interior between the ends, to 3,000, which it"
@@ -150,12 +152,10 @@ ALONE = " alone on its line"
 def test_a_hand_edit_the_study_cannot_read_is_refused(base, old, new, why):
     """By the reader, and by the setter, which reads main.cpp first."""
     edited(base, old, new)
-    with pytest.raises(Refused) as refusal:
-        rod.read(base)
-    assert str(refusal.value) == why
-    with pytest.raises(Refused) as refusal:
-        rod.write(base, [("time", "10")])
-    assert str(refusal.value) == why
+    for reads in (lambda: rod.read(base), lambda: rod.write(base, [("time", "10")])):
+        with pytest.raises(Refused) as refusal:
+            reads()
+        assert str(refusal.value) == why
 
 
 def test_a_long_comment_read_in_linear_time(base):
@@ -163,16 +163,16 @@ def test_a_long_comment_read_in_linear_time(base):
     text = main_cpp(base).decode("latin-1")
 
     def timed(lines, tries):
+        """The fastest of TRIES reads of main.cpp with comments of LINES lines before main."""
         line = "   int N = 30; a line of a long comment, read and left out\n"
-        program = text.replace(
-            "int main()", "/*\n%s*/\n%sint main()" % (line * lines, ("//" + line) * lines)
-        )
-        fastest = math.inf
+        comments = "/*\n%s*/\n%sint main()" % (line * lines, ("//" + line) * lines)
+        program = text.replace("int main()", comments)
+        times = []
         for _ in range(tries):
             start = time.perf_counter()
             assert rod.parsed(program) == BASE
-            fastest = min(fastest, time.perf_counter() - start)
-        return fastest
+            times.append(time.perf_counter() - start)
+        return min(times)
 
     shorter, longer = timed(1000, 3), timed(10000, 2)
     assert longer < 2 and longer < 30 * shorter
@@ -203,22 +203,22 @@ def test_every_command_stops_with_one_line(base):
     edited(base, *DEFINE)
     compiled(base)
     verbs = [["figures"], ["table", "limit"], ["closed-form"], ["picture", "stability", "s.png"]]
-    said = (
-        b"study: build/heat prints another report than the parameters the study reads from "
-        b"main.cpp give: at line 1, value 1, it prints 196.8 where they give 198.4\n"
-    )
+    said = b"study: %s\n" % (ANOTHER % "196.8").encode()
     done = at_once(base, verbs + [["refresh", "--check"]])
     assert done == [(b"", said, 1)] * len(verbs) + [(b"", said, 2)]
     assert not os.path.exists(os.path.join(base, "s.png"))
 
 
 def test_set_writes_main_cpp_alone(repository):
+    """The values set, and every other byte kept; set again, to the values it has, main.cpp is
+    left untouched."""
     before, old = main_cpp(repository).decode().splitlines(), rod.read(repository)
     # One node and one step fewer, within every bound the study has, whatever rod is stored; K
     # to the value it has already.
     changes = dict(N=old.N - 1 if old.N > 3 else 4, steps=old.steps - 1 if old.steps > 1 else 2)
     changes.update(time=old.time + 1, L=int(old.L) + 1, Tstart=old.Tstart + 0.5, K=old.K)
-    rod.write(repository, [(name, repr(value)) for name, value in changes.items()])
+    settings = [(name, repr(value)) for name, value in changes.items()]
+    rod.write(repository, settings)
     assert rod.read(repository) == dataclasses.replace(old, **changes)
     changed = [line for line in main_cpp(repository).decode().splitlines() if line not in before]
     assert [line.split("//")[0].strip() for line in changed] == [
@@ -229,6 +229,9 @@ def test_set_writes_main_cpp_alone(repository):
         "for (int step = 0; step < %d; step++) {" % changes["steps"],
     ]
     assert sorted(os.listdir(repository)) == ["README.md", "build", "docs", "main.cpp", "tools"]
+    os.utime(os.path.join(repository, "main.cpp"), (0, 0))
+    rod.write(repository, settings)
+    assert os.stat(os.path.join(repository, "main.cpp")).st_mtime == 0
 
 
 @pytest.mark.parametrize(
@@ -264,14 +267,6 @@ def test_set_keeps_the_line_ends_of_main_cpp(base):
     assert rod.read(base) == BASE
     rod.write(base, [("N", "25")])
     assert main_cpp(base) == crlf.replace(b"int N = 20;", b"int N = 25;", 1)
-
-
-def test_a_setting_that_changes_nothing_leaves_main_cpp_untouched(repository):
-    path = os.path.join(repository, "main.cpp")
-    os.utime(path, (0, 0))
-    old = rod.read(repository)
-    rod.write(repository, [("N", str(old.N)), ("L", repr(old.L))])
-    assert os.stat(path).st_mtime == 0
 
 
 @pytest.mark.parametrize(
@@ -319,15 +314,15 @@ def test_set_as_a_process(repository):
     """Negative values, which the command line does not take for options, set; a refusal or a
     wrong word said in one line, each byte that could run on or change the terminal escaped."""
     new = dataclasses.replace(rod.read(repository), Tstart=-5.0, Tmin=-100)
+    names = " ".join(rod.TYPES).encode()
     cases = [
         (["Tstart", "-5.", "Tmin", "-100"], 0, warning(new)),
         (["Tstart", "-inf"], 1, b'study: Tstart must be a finite number, not "-inf"\n'),
         (["N", "3\n0"], 1, b'study: N must be a whole number, since it is an int, not "3\\x0a0"\n'),
         (
-            [b"x\x1b[2J\xffy", "1"],
+            [b"\x1b\xff", "1"],
             1,
-            b'study: there is no parameter "x\\x1b[2J\\xffy"; there are %s\n'
-            % " ".join(rod.TYPES).encode(),
+            b'study: there is no parameter "\\x1b\\xff"; there are %s\n' % names,
         ),
         (["N", "30", "time"], 2, b"study: set takes a VALUE after each NAME\n"),
         ([], 2, b"study: set takes a NAME and a VALUE\n"),
