@@ -69,7 +69,7 @@ def test_a_file_replaced_whole(work):
         earlier.write(b"earlier")
     os.chmod(kept, 0o600)
     os.symlink("target.png", link)
-    umask = os.umask(0o027)
+    umask = os.umask(0o002)
     try:
         for path in (os.path.join(work, "new.png"), kept, link):
             files.replace(path, b"drawn")
@@ -77,7 +77,7 @@ def test_a_file_replaced_whole(work):
         os.umask(umask)
     assert sorted(os.listdir(work)) == ["kept.png", "link.png", "new.png", "target.png"]
     assert os.readlink(link) == "target.png"
-    for name, mode in (("new.png", 0o640), ("kept.png", 0o600), ("target.png", 0o640)):
+    for name, mode in (("new.png", 0o664), ("kept.png", 0o600), ("target.png", 0o664)):
         with open(os.path.join(work, name), "rb") as written:
             assert written.read() == b"drawn" and os.fstat(written.fileno()).st_mode & 0o777 == mode
 
@@ -105,7 +105,8 @@ def test_a_picture_that_fails_or_is_stopped(work):
     ]
     drawers = os.path.join(work, "drawers")
     for number in STOPS:
-        script = "echo $$ >>%s\nkill -%d $PPID\nexec sleep 60\n" % (shlex.quote(drawers), number)
+        # Asleep for longer than the time limit, so that a gnuplot left to run fails the test.
+        script = "echo $$ >>%s\nkill -%d $PPID\nexec sleep 300\n" % (shlex.quote(drawers), number)
         # As from a terminal, the signal at its default however the tests are run: a background
         # job's ignored SIGINT would stay ignored, as it should.
         default = lambda number=number: signal.signal(number, signal.SIG_DFL)  # noqa: E731
@@ -146,7 +147,8 @@ def test_a_stop_at_any_moment_of_a_picture(work):
     lines, and gnuplot's start: each command ends every gnuplot it started and waits for it, and
     leaves nothing behind; one stopped before the engine's first line is Python's own."""
     drawers = os.path.join(work, "drawers")
-    script = "echo $$ >>%s\nexec sleep 60\n" % shlex.quote(drawers)
+    # Asleep for longer than the time limit, so that a gnuplot left to run fails the test.
+    script = "echo $$ >>%s\nexec sleep 300\n" % shlex.quote(drawers)
     default = lambda: signal.signal(signal.SIGTERM, signal.SIG_DFL)  # noqa: E731
     pictures = [started(work, str(k), script, preexec_fn=default) for k in range(8)]
     begun = time.monotonic()
