@@ -314,16 +314,12 @@ def test_set_as_a_process(repository):
     """Negative values, which the command line does not take for options, set; a refusal or a
     wrong word said in one line, each byte that could run on or change the terminal escaped."""
     new = dataclasses.replace(rod.read(repository), Tstart=-5.0, Tmin=-100)
-    names = " ".join(rod.TYPES).encode()
+    known = b"; there are %s\n" % " ".join(rod.TYPES).encode()
     cases = [
         (["Tstart", "-5.", "Tmin", "-100"], 0, warning(new)),
         (["Tstart", "-inf"], 1, b'study: Tstart must be a finite number, not "-inf"\n'),
         (["N", "3\n0"], 1, b'study: N must be a whole number, since it is an int, not "3\\x0a0"\n'),
-        (
-            [b"\x1b\xff", "1"],
-            1,
-            b'study: there is no parameter "\\x1b\\xff"; there are %s\n' % names,
-        ),
+        ([b"\x1b\xff", "1"], 1, b'study: there is no parameter "\\x1b\\xff"' + known),
         (["N", "30", "time"], 2, b"study: set takes a VALUE after each NAME\n"),
         ([], 2, b"study: set takes a NAME and a VALUE\n"),
     ]
