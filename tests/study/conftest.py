@@ -67,15 +67,9 @@ EDGES = {
 def warning(grid):
     """What set and refresh say first on standard error where GRID's time step lies above its
     limit, and nothing otherwise."""
-    if grid.mnoj <= grid.limit:
-        return b""
-    return (
-        b"study: the time step %g lies above this grid's limit, %g: the scheme is unstable, and its report grows without bound\n"
-        % (
-            grid.time,
-            stability.shown_limit(grid)[1],
-        )
-    )
+    said = b"study: the time step %g lies above this grid's limit, %g: the scheme is unstable, "
+    said += b"and its report grows without bound\n"
+    return b"" if grid.mnoj <= grid.limit else said % (grid.time, stability.shown_limit(grid)[1])
 
 
 def based(**changes):
@@ -115,18 +109,13 @@ def repository(work):
     for name in ("README.md", "main.cpp"):
         shutil.copy2(os.path.join(SOURCE, name), work)
     for name in ("docs", "tools"):
-        shutil.copytree(
-            os.path.join(SOURCE, name),
-            os.path.join(work, name),
-            ignore=shutil.ignore_patterns("__pycache__"),
-        )
+        ignored = shutil.ignore_patterns("__pycache__")
+        shutil.copytree(os.path.join(SOURCE, name), os.path.join(work, name), ignore=ignored)
     os.makedirs(os.path.join(work, "build"))
     os.symlink(HEAT, os.path.join(work, "build", "heat"))
     study = os.path.join(work, "build", "study")
+    engine = os.path.join(work, "tools", "study")
     with open(study, "w") as wrapper:
-        wrapper.write(
-            '#!/bin/sh\nexec "%s" -I -B "%s" "$@"\n'
-            % (sys.executable, os.path.join(work, "tools", "study"))
-        )
+        wrapper.write('#!/bin/sh\nexec "%s" -I -B "%s" "$@"\n' % (sys.executable, engine))
     os.chmod(study, 0o755)
     return work
