@@ -4,12 +4,13 @@ and the refresh and its check, on this repository and on a copy of it."""
 import hashlib
 import os
 import re
+import shlex
 import signal
 import subprocess
 import sys
 
 import pytest
-from conftest import LIMIT, SOURCE, STORED, run, top_build, warning
+from conftest import LIMIT, SOURCE, STORED, based, run, top_build, warning
 
 from study import Refused, documents, report, rod, scheme
 
@@ -184,16 +185,17 @@ def test_the_program_older_than_main_cpp(repository):
 def test_another_rod_refreshed_whole(repository):
     """A rod whose report is larger than a pipe holds, which `head` leaves mostly unread; its
     program here prints the report of the study's own stepping, which the build's would."""
-    assert study(repository, "set", "N", "12", "steps", "1000", "time", "200").returncode == 0
-    grid = rod.read(repository)
-    with open(os.path.join(repository, "report"), "w") as out:
+    grid = based(N=12, steps=1000, time=200, Tstart=320.0)
+    rod.write(repository, [(name, repr(getattr(grid, name))) for name in rod.TYPES])
+    printed = os.path.join(repository, "report")
+    with open(printed, "w") as out:
         out.write(report.format_report(scheme.stepped(grid)))
+    assert os.path.getsize(printed) > 65536
     program = os.path.join(repository, "build", "heat")
     os.unlink(program)
     with open(program, "w") as out:
-        out.write("#!/bin/sh\nexec cat %s\n" % os.path.join(repository, "report"))
+        out.write("#!/bin/sh\nexec cat %s\n" % shlex.quote(printed))
     os.chmod(program, 0o755)
-    assert len(report.format_report(scheme.stepped(grid))) > 65536
     done = study(repository, "refresh")
     assert (done.returncode, done.stderr) == (0, b""), done.stderr
     assert study(repository, "refresh", "--check").returncode == 0

@@ -492,14 +492,15 @@ def test_every_picture_drawn_whole_whatever_the_users_settings(work):
 
 @pytest.mark.parametrize("closed", [False, True])
 def test_a_report_that_cannot_be_read_leaves_the_earlier_picture(work, closed):
-    """A report cut short by a line, or a standard input that is closed: one line that says so,
-    status 1, and the earlier picture as it was, nothing beside it."""
+    """A report cut short within its last line, or a standard input that is closed: one line
+    that says so, status 1, and the earlier picture as it was, nothing beside it."""
     path = pathlib.Path(work, "t.png")
     path.write_bytes(b"earlier")
-    cut = b"".join(run([HEAT]).stdout.splitlines(keepends=True)[:-1])
-    options = dict(preexec_fn=lambda: os.close(0)) if closed else dict(input=cut)
+    options = (
+        dict(preexec_fn=lambda: os.close(0)) if closed else dict(input=run([HEAT]).stdout[:-2])
+    )
     done = run([STUDY, "picture", "temperature", "t.png"], cwd=work, **options)
     said = b"standard input could not be read: Bad file descriptor"
-    said = said if closed else b"it ends after %d lines, not %d" % (STORED.steps - 1, STORED.steps)
+    said = said if closed else b"the report is cut short within its last line"
     assert (done.returncode, done.stderr) == (1, b"study: %s\n" % said)
     assert path.read_bytes() == b"earlier" and os.listdir(work) == ["t.png"]
