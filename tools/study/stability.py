@@ -3,6 +3,7 @@ step, the limit where the shortest reaches -1, and the rod under time steps belo
 it. See docs/analysis.md, "Stability"."""
 
 import decimal
+import functools
 
 import numpy as np
 
@@ -33,9 +34,11 @@ def tried(rod):
     return below, above, limit_step(rod)
 
 
+@functools.cache
 def runs(rod):
     """For each tried time step, and last the program's own: the rod at every node after AFTER
-    steps, and its largest distance from the straight line after every fourth step up to RUNS."""
+    steps, and its largest distance from the straight line after every fourth step up to RUNS;
+    found once, for the figures and the picture alike."""
     every = np.arange(0, RUNS + 1, 4)
     results = []
     for dt in tried(rod) + (rod.time,):
