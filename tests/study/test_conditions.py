@@ -89,7 +89,7 @@ SIDES = [
     for row in """\
 on_line | so no temperature ever changes | Each step carries the change one node | True
 stable | lies within `r <= 1/2`|lies between the two | lies above this grid's limit | True
-averaging | the report keeps its range | Here `r > 1/2`: the middle weight | True
+averaging | keeps its range|Each lies within | `r > 1/2`: the middle|Any numbers are | True
 equal_ends | are both held at | is held at | True
 half_by_rounding | 1/2 to within its rounding |  | True
 early_transient | the early transient only |  | not on_line

@@ -12,7 +12,7 @@ import sys
 import pytest
 from conftest import LIMIT, SOURCE, STORED, based, run, top_build, warning
 
-from study import Refused, documents, report, rod, scheme
+from study import Refused, documents, pictures, report, rod, scheme
 
 TEMPLATES = {
     "README.md": "{{ answer }}, {{ share|g }}, {{ count|fmt(',') }}{% if positive %}, positive"
@@ -241,6 +241,23 @@ def test_every_command_shown_prints_what_the_document_holds(repository):
     assert sorted(os.listdir(os.path.join(repository, "build"))) == sorted(
         ["heat", "study"] + drawn
     )
+
+
+def test_each_picture_shown_is_the_one_its_command_draws():
+    """A picture that the documents show just before or after a command that draws one is the
+    picture that command draws."""
+    checked = 0
+    for name in documents.DOCUMENTS:
+        with open(os.path.join(SOURCE, name)) as text:
+            found = re.findall(
+                r"picture ([\w-]+) build/|\]\((?:docs/)?([\w-]+)\.png\)", text.read()
+            )
+        drawn = [command for command, _ in found]
+        for k, (_, shown) in enumerate(found):
+            beside = {drawn[i] for i in (k - 1, k + 1) if 0 <= i < len(found)} - {""}
+            assert not shown or not beside or shown in beside, (name, shown, beside)
+            checked += bool(shown and beside)
+    assert checked >= len(pictures.PICTURES)
 
 
 def test_the_commands_of_the_engines_readme(work):

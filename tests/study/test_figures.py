@@ -69,11 +69,13 @@ def test_the_report_and_its_steps(case):
 
 
 def test_the_limits(case):
-    """At this grid's limit the shortest mode's factor is -1; at mnoj = 1/2 the time step given."""
+    """At this grid's limit the shortest mode's factor is -1; the limit's r and time step given
+    to six digits rounded down, so that no mode grows under either."""
     grid, found, _ = case
     step, shown = stability.limit_step(grid), float(found["limit_step"])
     assert scheme.factors(grid, grid.factor_for(step))[-1] == pytest.approx(-1)
-    assert shown <= step < shown * (1 + 1e-5)
+    for given, limit in ((shown, step), (float(found["limit_mnoj"]), grid.limit)):
+        assert given <= limit < given * (1 + 1e-5)
     assert found["cos2"] == pytest.approx(math.cos(math.pi / (2 * grid.M)) ** 2, abs=1e-6)
 
 

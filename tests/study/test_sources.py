@@ -4,7 +4,7 @@ import numpy as np
 import pytest
 from conftest import BASE, based, modes
 
-from study import exact, rod, scheme, sources
+from study import exact, rod, scheme, sources, tables
 
 
 @pytest.mark.parametrize("grid", [BASE, based(N=9, Tstart=320.0, steps=40), based(N=4, steps=5)])
@@ -74,3 +74,36 @@ def test_no_coefficient_part_for_a_start_that_is_a_grid_mode():
     lam = SINE.a * (2 * np.pi / SINE.length) ** 2
     rate = mode * (g ** n[:, None] - np.exp(-lam * n[:, None]))
     np.testing.assert_allclose(parts[1] + parts[2], rate, atol=1e-12)
+
+
+def test_the_modes_table():
+    """Each column of the longest modes' table, by a sum written out: beta_j the start's sum
+    against the grid mode, b_j the integral against the sine, g_j^n the mode's share left by the
+    stepping, exp(-mu_j t) the grid's equation solved by its eigenvectors, exp(-lambda_j t) the
+    share of the sine left in the heat equation's solution."""
+    grid, t = BASE, BASE.steps * BASE.time
+    table = tables.modes_table(grid)
+    header = [cell.strip() for cell in table[0].strip("|").split("|")]
+    rows = np.array([[float(cell) for cell in row.strip("|").split("|")] for row in table[2:]])
+    column = dict(zip(header, rows.T))
+    j = column["mode j"].astype(int)
+    mode = modes(grid)[j - 1]
+    beta = 2 / grid.M * mode @ (grid.Tstart - grid.line[1:-1])
+    x = np.linspace(0, grid.length, 100001)
+    sine = np.sin(np.pi * np.outer(j, x) / grid.length)
+    b = 2 / grid.length * np.trapz((grid.Tstart - grid.steady(x)) * sine, x)
+    left = 2 / grid.length * np.trapz((exact.solution(grid, x, t) - grid.steady(x)) * sine, x)
+    n = grid.interior
+    A = grid.a / grid.L**2 * (np.eye(n, k=-1) - 2 * np.eye(n) + np.eye(n, k=1))
+    rates, vectors = np.linalg.eigh(A)
+    grids = np.einsum("ji,ik,k,lk,jl->j", mode, vectors, np.exp(rates * t), vectors, mode)
+    shares = {
+        "beta_j": beta,
+        "b_j": b,
+        "g_j^n": 2 / grid.M * mode @ (scheme.report(grid)[-1] - grid.line[1:-1]) / beta,
+        "exp(-mu_j t)": grids / (mode**2).sum(axis=1),
+        "exp(-lambda_j t)": left / b,
+    }
+    assert list(shares) == header[1:]
+    for name, share in shares.items():
+        np.testing.assert_allclose(column[name], share, rtol=1e-5, err_msg=name)
