@@ -380,6 +380,7 @@ def test_the_schemes_start_picture(name):
         assert inside(panel, np.array(grid.range))
     for each, (_, points) in zip(steps, history["curves"]):
         np.testing.assert_array_equal(points[:, 0], np.arange(21))
+        assert inside(history, points[:, 0], "x")
         close(points[:, 1], np.concatenate(([grid.Tstart], each[:, node - 1])))
     assert labelled(profiles[0], "the start is on the straight line") == (not grid.start_distance)
 
@@ -421,6 +422,7 @@ def test_the_transient_picture(name):
     against the heat equation at the steps drawn; a grid that is unstable named, not drawn."""
     grid, (largest, near) = picture("transient", name)
     assert largest["log"] == near["log"] == {"x", "y"}
+    assert "largest over the nodes" in largest["title"] and "next to the end" in near["title"]
     end = 0 if abs(grid.Tstart - grid.Tmin) >= abs(grid.Tstart - grid.Tmax) else -1
     for k, ((_, top), (_, there)) in enumerate(zip(largest["curves"], near["curves"])):
         fine = grid.with_grid(k, grid.time)
