@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 from conftest import BASE, based
 
-from study import exact, figures, scheme, stability
+from study import exact, figures, report, scheme, stability
 
 # Rods whose start holds the slowest mode, which the time constants follow.
 RODS = [BASE, based(N=9, Tstart=320.0, steps=40), based(N=30, time=10, steps=60, Tstart=240.0)]
@@ -92,3 +92,21 @@ def test_settling(case):
     for moment, within in ((t, True), (t - 0.01, False)):
         far = np.abs(exact.solution(grid, grid.x, moment) - grid.steady(grid.x)).max()
         assert (far < 0.1 * start) == within
+
+
+def test_what_the_documents_say_of_the_report(case):
+    """The report's size and range; how far the closed form lies from the stepping; the value of
+    it nearest a boundary of six printed digits, which a nudge of just less than its gap leaves
+    printed as it is and one of just more carries across; and b_k k pi for odd and even k."""
+    grid, found, history = case
+    closed = scheme.closed_form(grid, np.arange(1, grid.steps + 1))
+    assert found["report_bytes"] == len(report.format_report(history))
+    ends = (grid.Tmin, grid.Tmax, grid.Tstart)
+    assert (found["low"], found["high"]) == (min(ends), max(ends))
+    assert found["apart"] == np.abs(closed - history).max()
+    value, gap = found["nearest_value"], found["nearest_gap"]
+    assert value == closed[found["nearest_step"] - 1, found["nearest_node"] - 1]
+    assert all("%g" % (value + s * 0.999 * gap) == "%g" % value for s in (1, -1))
+    assert any("%g" % (value + s * 1.001 * gap) != "%g" % value for s in (1, -1))
+    numerators = exact.coefficient(grid, np.array([1, 2])) * np.pi * np.array([1, 2])
+    np.testing.assert_allclose([found["odd_numerator"], found["even_numerator"]], numerators)
