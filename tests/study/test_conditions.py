@@ -140,13 +140,15 @@ cn_rannacher_order | Rannacher's start: the order t | Rannacher's start: the ord
 tr_bdf2_order | TR-BDF2: the order tends to 2 | TR-BDF2: the orders are | not on_line
 cheaper_than_ftcs | an implicit scheme takes less | no implicit scheme takes less | not on_line
 cheaper_beyond_limit | makes an implicit scheme cheaper | Even where FTCS's limit caps | not on_line
-worst_l2_half | falls only like |  | not on_line""".splitlines()
+worst_l2_half | falls only like |  | not on_line
+modified_same_rate | decay at the heat equation's own rate | times the heat equation's rate | True
+first_decays | `g_1`, below, decays it at | `g_1`, below, is | True
+first_flips | flips its sign at every step | is gone after one step | not first_decays""".splitlines()
 ]
 # Conditions true on every rod their premise reaches: the series' terms stop where their decay is
 # below 1e-17, far below rounding on any rod; a difference that stays on every grid is the jump's,
-# next to an end; g_1 <= 0 only on three nodes from r = 1/2 or above the limit, and neither way of
-# the extra term holds only at r = 1/6, and there the documents do not yet render or read right.
-ONE_SIDED = {"tail_below_rounding", "worst_next_to_end", "scheme_tau", "modified_faster"}
+# next to an end.
+ONE_SIDED = {"tail_below_rounding", "worst_next_to_end"}
 
 
 @pytest.mark.parametrize("name", EDGES)

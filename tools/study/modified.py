@@ -30,10 +30,17 @@ def figures(rod):
     """Mode 1's factor a step in the modified equation, in the heat equation and in the scheme (g1),
     the rates against the heat equation's, the scheme's at r = 1/6 too, and whether the term slows
     the decay here."""
+    g1 = scheme.factors(rod)[0]
     return {
         "modified_factor": math.exp(-rate(rod) * rod.time),
         "modified_ratio": rate(rod) / exact.rate(rod, 1),
+        # Where the term vanishes, or is too small for a double to hold beside the rate.
+        "modified_same_rate": rate(rod) == exact.rate(rod, 1),
         "scheme_ratio": scheme_ratio(rod, rod.mnoj),
+        "first_factor": g1,
+        # Where g_1 <= 0 mode 1 does not decay at a rate: it flips its sign, or is gone at once.
+        "first_decays": g1 > 0,
+        "first_flips": g1 < 0,
         "sixth_scheme_ratio": scheme_ratio(rod, refinement.SIXTH),
         "modified_slower": 6 * rod.mnoj < 1,
         "modified_faster": 6 * rod.mnoj > 1,
