@@ -3,6 +3,7 @@ a folder of each test's own, and a small repository to refresh or set parameters
 
 import dataclasses
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -89,6 +90,13 @@ def modes(grid):
     directly, to check the engine's sine transform against."""
     j = np.arange(1, grid.M)
     return np.sin(np.pi * np.outer(j, j) / grid.M)
+
+
+def cells(table):
+    """The cells of each row of the Markdown tables in the lines TABLE, each header among them:
+    the rule under a header and the blank line between two tables left out."""
+    rows = [line for line in table if line and not re.fullmatch(r"\|[-:|]+\|", line)]
+    return [[cell.strip() for cell in line.strip("|").split("|")] for line in rows]
 
 
 def run(command, **options):

@@ -16,7 +16,7 @@ from subprocess import PIPE
 
 import numpy as np
 import pytest
-from conftest import EDGES, HEAT, LIMIT, SOURCE, STORED, STUDY, based, run, scratch
+from conftest import EDGES, HEAT, LIMIT, SOURCE, STORED, STUDY, based, cells, run, scratch
 
 from study import drawing, exact, pictures, report, scheme, scheme_pictures, schemes, stability
 from study import tables
@@ -300,16 +300,16 @@ def test_the_convergence_picture(name):
         (timing, timing["curves"][0], tables.time_table(grid), 1),
     ):
         # The table's step and difference, where it holds a number, to its three digits.
-        cells = [[cell.strip() for cell in row.split("|")[1:-1]] for row in text[2:]]
+        rows = cells(text)[1:]
         column = 4 if slope == 2 else 3
-        given = [(float(c[0]), float(c[column])) for c in cells if re.fullmatch(NUMBER, c[column])]
+        given = [(float(c[0]), float(c[column])) for c in rows if re.fullmatch(NUMBER, c[column])]
         given = np.array(given).reshape(-1, 2)
         points = points[np.isfinite(points[:, 0])]
         held = given[given[:, 1] > exact.rounding(grid)].reshape(points.shape)
         np.testing.assert_allclose(points, held, rtol=5e-3)
         assert panel["log"] == {"x", "y"} and inside(panel, points[:, 1])
         assert inside(panel, points[:, 0], "x")
-        fates.append(tuple(sum(c[column] == word for c in cells) for word in FATES))
+        fates.append(tuple(sum(c[column] == word for c in rows) for word in FATES))
         for count, word in zip(fates[-1], FATES):
             assert not count or labelled(panel, r"\b%d (of 5 )?%s" % (count, word))
         (_, guide) = panel["curves"][-1]

@@ -7,7 +7,7 @@ import math
 
 import numpy as np
 import pytest
-from conftest import BASE, HEAT, STORED, based, modes, run
+from conftest import BASE, HEAT, STORED, based, cells, modes, run
 
 from study import Refused, exact, forms, refinement, report, scheme, schemes, tables
 
@@ -228,12 +228,6 @@ def test_the_counts_are_the_fewest_steps_within_each_time_step():
             assert n == 1 or t / (n - 1) > aim, (t, aim)
 
 
-def cells(grid):
-    """The cells of each row of GRID's table, the blank line between two tables left out."""
-    table = tables.schemes_table(grid)
-    return [[cell.strip() for cell in line.strip("|").split("|")] for line in table if line]
-
-
 def test_the_table():
     """A table for each moment, its header naming it; a run grown beyond a double says so; a row
     beyond the cap of a stepped run is left out, and says so."""
@@ -241,11 +235,11 @@ def test_the_table():
     assert len(found) == 2
     for table, t in zip(found, schemes.moments(BASE)):
         assert "at t = %s |" % forms.plain(t, 6) in table.splitlines()[0]
-    grown = cells(based(time=2000, steps=1000))
+    grown = cells(tables.schemes_table(based(time=2000, steps=1000)))
     assert any(row[4] == "beyond a double" == row[6][5:] for row in grown)
     assert not any("inf" in cell or "nan" in cell for row in grown for cell in row)
     grid = based(N=1000)
     cap = schemes.most_steps(grid)
-    left = [row for row in cells(grid) if "left out" in row[6]]
+    left = [row for row in cells(tables.schemes_table(grid)) if "left out" in row[6]]
     assert left and all(int(row[3].replace(",", "")) > cap and row[0] != "btcs" for row in left)
     assert {row[6] for row in left} == {"left out: more than %s steps" % format(cap, ",")}

@@ -2,7 +2,7 @@
 
 import numpy as np
 import pytest
-from conftest import BASE, based, modes
+from conftest import BASE, based, cells, modes
 
 from study import exact, rod, scheme, sources, tables
 
@@ -83,9 +83,8 @@ def test_the_modes_table():
     share of the sine left in the heat equation's solution."""
     grid, t = BASE, BASE.steps * BASE.time
     table = tables.modes_table(grid)
-    header = [cell.strip() for cell in table[0].strip("|").split("|")]
-    rows = np.array([[float(cell) for cell in row.strip("|").split("|")] for row in table[2:]])
-    column = dict(zip(header, rows.T))
+    header, *rows = cells(table)
+    column = dict(zip(header, np.array(rows, dtype=float).T))
     j = column["mode j"].astype(int)
     mode = modes(grid)[j - 1]
     beta = 2 / grid.M * mode @ (grid.Tstart - grid.line[1:-1])

@@ -7,7 +7,7 @@ import math
 
 import numpy as np
 import pytest
-from conftest import EDGES, based
+from conftest import EDGES, based, cells
 
 from study import accuracy, exact, family, jumps, norms, refinement, schemes, sources, tables
 from study import scheme, stability, transient
@@ -18,9 +18,8 @@ RODS = [
 
 
 def columns(table):
-    """The columns of a Markdown table's lines, each a list of its cells, in order."""
-    rows = [[cell.strip() for cell in line.strip("|").split("|")] for line in table[2:]]
-    return [list(column) for column in zip(*rows)]
+    """The columns of a Markdown table's lines below its header, each a list of its cells."""
+    return [list(column) for column in zip(*cells(table)[1:])]
 
 
 def number(cell):
@@ -98,9 +97,9 @@ def test_the_split_table(grid):
     assert steps == accuracy.of_report(grid).shown
     split = sources.split(grid, steps)
     whole = scheme.report(grid)[np.array(steps) - 1] - exact.at_nodes(grid, steps)
-    for cells, part in zip(parts, list(split) + [whole]):
+    for column, part in zip(parts, list(split) + [whole]):
         size, node = sources.largest(part)
-        for cell, s, at in zip(cells, size, node):
+        for cell, s, at in zip(column, size, node):
             assert says(cell.split(" at ")[0], s, grid)
             assert cell.endswith(" at %d" % at) == (abs(s) > exact.rounding(grid))
 
@@ -150,12 +149,12 @@ def test_the_end_correction_table(grid):
 @pytest.mark.parametrize("grid", RODS)
 def test_the_compatible_table(grid):
     nodes, sixth, sixth_order, program, program_order = columns(tables.compatible_table(grid))
-    for cells, orders, mnoj in (
+    for column, orders, mnoj in (
         (sixth, sixth_order, refinement.SIXTH),
         (program, program_order, None),
     ):
         found = jumps.compatible_grids(grid, mnoj)
-        assert all(says(cell, d, grid) for cell, (_, _, d) in zip(cells, found))
+        assert all(says(cell, d, grid) for cell, (_, _, d) in zip(column, found))
         assert says_orders(orders, found)
 
 
